@@ -1,0 +1,226 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+namespace {
+std::shared_ptr<RunLoop>& mainSlot()
+{
+    static std::shared_ptr<RunLoop> loop;
+    return loop;
+}
+}  // namespace
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+
+RunLoop::~RunLoop() = default;
+
+RunLoop& RunLoop::main()
+{
+    auto& slot = mainSlot();
+    if (!slot)
+        slot = std::make_shared<RunLoop>();
+    return *slot;
+}
+
+void RunLoop::installMain(std::shared_ptr<RunLoop> loop) { mainSlot() = std::move(loop); }
+
+RunLoop::Handle RunLoop::schedule(double due, Task task, Owner owner, double interval)
+{
+    Handle handle = nextHandle_++;
+    Key key{due, nextSeq_++};
+    queue_.emplace(key, Entry{handle, std::move(task), owner, interval});
+    byHandle_.emplace(handle, key);
+    return handle;
+}
+
+RunLoop::Handle RunLoop::post(Task task, Owner owner) { return schedule(now(), std::move(task), owner, 0); }
+
+RunLoop::Handle RunLoop::after(double seconds, Task task, Owner owner)
+{
+    return schedule(now() + std::max(0.0, seconds), std::move(task), owner, 0);
+}
+
+RunLoop::Handle RunLoop::every(double interval, Task task, Owner owner)
+{
+    interval = std::max(interval, 1e-3);
+    return schedule(now() + interval, std::move(task), owner, interval);
+}
+
+void RunLoop::cancel(Handle handle)
+{
+    if (handle == 0)
+        return;
+    if (handle == running_)
+        runningCancelled_ = true;
+    auto it = byHandle_.find(handle);
+    if (it == byHandle_.end())
+        return;
+    queue_.erase(it->second);
+    byHandle_.erase(it);
+}
+
+void RunLoop::cancelAll(Owner owner)
+{
+    if (!owner)
+        return;
+    for (auto it = queue_.begin(); it != queue_.end();) {
+        if (it->second.owner == owner) {
+            if (it->second.handle == running_)
+                runningCancelled_ = true;
+            byHandle_.erase(it->second.handle);
+            it = queue_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // A repeating timer of this owner that is running right now must not come back.
+    if (running_ && runningOwner_ == owner)
+        runningCancelled_ = true;
+}
+
+bool RunLoop::isPending(Handle handle) const { return byHandle_.count(handle) != 0; }
+
+void RunLoop::addIoSource(IoSource* source)
+{
+    if (std::find(io_.begin(), io_.end(), source) == io_.end())
+        io_.push_back(source);
+}
+
+void RunLoop::removeIoSource(IoSource* source) { io_.erase(std::remove(io_.begin(), io_.end(), source), io_.end()); }
+
+bool RunLoop::runOneDue(double now)
+{
+    if (queue_.empty() || queue_.begin()->first.due > now)
+        return false;
+    auto node = queue_.extract(queue_.begin());
+    Key key = node.key();
+    Entry entry = std::move(node.mapped());
+    byHandle_.erase(entry.handle);
+
+    const Handle outerRunning = running_;
+    const Owner outerOwner = runningOwner_;
+    const bool outerCancelled = runningCancelled_;
+    running_ = entry.handle;
+    runningOwner_ = entry.owner;
+    runningCancelled_ = false;
+    entry.task();
+    const bool cancelled = runningCancelled_;
+    running_ = outerRunning;
+    runningOwner_ = outerOwner;
+    runningCancelled_ = outerCancelled;
+
+    if (entry.interval > 0 && !cancelled) {
+        Key next{std::max(key.due + entry.interval, now), nextSeq_++};
+        byHandle_.emplace(entry.handle, next);
+        queue_.emplace(next, std::move(entry));
+    }
+    return true;
+}
+
+std::size_t RunLoop::runReady()
+{
+    // Work made due by this turn's tasks runs in the same call, but a repeating timer cannot spin:
+    // its next time is always later than the time it ran at.
+    std::size_t count = 0;
+    while (runOneDue(now()))
+        ++count;
+    return count;
+}
+
+bool RunLoop::ioBusy() const
+{
+    return std::any_of(io_.begin(), io_.end(), [](IoSource* s) { return s->busy(); });
+}
+
+void RunLoop::pumpIo(double maxWait)
+{
+    // Copy: a delivery may add or remove sources.
+    auto sources = io_;
+    bool waited = false;
+    for (IoSource* s : sources) {
+        if (std::find(io_.begin(), io_.end(), s) == io_.end() || !s->busy())
+            continue;
+        s->pump(waited ? 0.0 : maxWait);
+        waited = true;
+    }
+}
+
+double RunLoop::nextDueIn() const
+{
+    if (queue_.empty())
+        return -1;
+    return std::max(0.0, queue_.begin()->first.due - now());
+}
+
+void RunLoop::runOnce(double maxWait)
+{
+    if (runReady() > 0) {
+        pumpIo(0);
+        return;
+    }
+    double wait = maxWait;
+    double next = nextDueIn();
+    if (next >= 0)
+        wait = std::min(wait, next);
+    if (clock_->isVirtual())
+        wait = 0;
+    if (ioBusy()) {
+        pumpIo(wait);
+    } else if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    runReady();
+}
+
+void RunLoop::run()
+{
+    quit_ = false;
+    while (!quit_)
+        runOnce(0.05);
+}
+
+void RunLoop::runUntilIdle()
+{
+    for (;;) {
+        std::size_t ran = runReady();
+        if (ioBusy()) {
+            pumpIo(0);
+            ran += runReady();
+        }
+        if (ran == 0)
+            return;
+    }
+}
+
+void RunLoop::advance(double seconds)
+{
+    auto* clock = dynamic_cast<VirtualClock*>(clock_.get());
+    if (!clock)
+        return;
+    const double target = clock->now() + std::max(0.0, seconds);
+    runUntilIdle();
+    while (!queue_.empty() && queue_.begin()->first.due <= target) {
+        clock->set(std::max(clock->now(), queue_.begin()->first.due));
+        runUntilIdle();
+    }
+    clock->set(target);
+    runUntilIdle();
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double timeout)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!pred()) {
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed >= timeout)
+            return pred();
+        runOnce(std::min(0.01, timeout - elapsed));
+    }
+    return true;
+}
+
+}  // namespace platform

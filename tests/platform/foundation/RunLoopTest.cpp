@@ -1,0 +1,71 @@
+#include <string>
+#include <vector>
+
+#include "tests/support/TestLoop.h"
+
+using testing_support::VirtualLoopTest;
+
+class RunLoopTest : public VirtualLoopTest {};
+
+TEST_F(RunLoopTest, PostsRunInOrderOnALaterTurnAndZeroDelayCallsKeepTheirPlace)
+{
+    std::vector<int> order;
+    loop().post([&] { order.push_back(1); });
+    loop().after(0, [&] { order.push_back(2); });
+    loop().post([&] {
+        order.push_back(3);
+        loop().post([&] { order.push_back(5); });
+    });
+    loop().post([&] { order.push_back(4); });
+    EXPECT_TRUE(order.empty());
+    runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(RunLoopTest, DelayedCallsRunWhenVirtualTimeReachesThem)
+{
+    std::vector<std::string> seen;
+    loop().after(2.0, [&] { seen.push_back("b@" + std::to_string(int(loop().now() - platform::VirtualClock::kDefaultStart))); });
+    loop().after(1.0, [&] { seen.push_back("a"); });
+    advance(0.999);
+    EXPECT_TRUE(seen.empty());
+    advance(0.001);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a"}));
+    advance(5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b@2"}));
+}
+
+TEST_F(RunLoopTest, CancelByHandleByOwnerAndFromInsideACallback)
+{
+    int a = 0, b = 0, c = 0, ticks = 0;
+    int ownerTag = 0;
+    auto h = loop().after(1, [&] { ++a; });
+    loop().after(1, [&] { ++b; }, &ownerTag);
+    loop().after(2, [&] { ++b; }, &ownerTag);
+    loop().after(0.5, [&] { loop().cancel(h); ++c; });
+    platform::RunLoop::Handle timer = 0;
+    timer = loop().every(1.0, [&] {
+        if (++ticks == 3)
+            loop().cancel(timer);
+    });
+    loop().cancelAll(&ownerTag);
+    advance(10);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(loop().isPending(timer));
+    EXPECT_EQ(loop().pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerCancelledByOwnerFromItsOwnTask)
+{
+    int ticks = 0;
+    int owner = 0;
+    loop().every(5.0, [&] {
+        if (++ticks == 2)
+            loop().cancelAll(&owner);
+    }, &owner);
+    advance(60);
+    EXPECT_EQ(ticks, 2);
+}
