@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace platform {
+
+// The app's resources: the resources folder, the settings file (Info.plist, with overrides)
+// and the string table.
+class Bundle {
+public:
+    static Bundle& main();
+
+    // The resources folder: set explicitly, else "resources" next to the executable, else the
+    // source tree's resources/ (builds run from the build folder).
+    static void setResourceDirectory(const std::string& dir);
+    std::string resourceDirectory() const;
+
+    // Path of "<name>.<type>" (type may be empty, or already part of name); nullopt when missing.
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type = "") const;
+
+    // Settings-file value; null when missing.
+    json infoValue(const std::string& key) const;
+    // Settings-file value as text ("" when missing; numbers as their text).
+    std::string infoString(const std::string& key) const;
+    // Keys of this property-list file replace those of the bundled settings file.
+    bool overrideSettings(const std::string& plistPath);
+    void setInfoValue(const std::string& key, const json& value);  // tests
+
+    // String-table text for key; "" when the table has no such key.
+    std::string localizedString(const std::string& key) const;
+};
+
+// Replaces each "%@" in order with the next argument ("%%" gives "%"); never interprets other
+// format characters, so a table text can never read or write memory it should not.
+std::string formatText(std::string_view text, const std::vector<std::string>& args);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The app's home (its sandbox): Documents/, Library/Caches/, Library/Preferences/.
+class AppHome {
+public:
+    // Sets the home folder and creates its sub-folders. Before any call, the default is
+    // $XDG_DATA_HOME/hdwallpapers (or ~/.local/share/hdwallpapers).
+    static void setRoot(const std::string& dir);
+    static std::string root();
+    static std::string documentsDirectory();
+    static std::string cachesDirectory();       // .../Library/Caches (always exists)
+    static std::string preferencesDirectory();  // .../Library/Preferences
+};
+
+namespace files {
+bool exists(const std::string& path);
+bool isDirectory(const std::string& path);
+// Creates one folder; its parent must exist. True when it exists afterwards.
+bool createDirectory(const std::string& path);
+bool createDirectories(const std::string& path);
+// Removes a file; a missing file is no error.
+bool removeFile(const std::string& path);
+bool copyFile(const std::string& from, const std::string& to);
+// Writes through a temporary file and a rename, so readers never see half a file.
+bool writeAtomically(const std::string& path, const std::string& bytes);
+std::optional<std::string> read(const std::string& path);
+std::string join(const std::string& dir, const std::string& name);
+// "~" or "~/..." expanded with $HOME.
+std::string expandTilde(const std::string& path);
+}  // namespace files
+
+}  // namespace platform

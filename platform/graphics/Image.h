@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Geometry.h"
+
+namespace platform {
+
+// A decoded picture: premultiplied ARGB32 pixels (Cairo's layout) and a scale
+// (pixels per point). Immutable once made; share it with shared_ptr.
+class Image {
+public:
+    // Pictures larger than this many pixels are refused (nullptr), whatever their file size.
+    static constexpr std::int64_t kMaxPixels = 40'000'000;
+
+    // JPEG or PNG bytes; nullptr when they are not a picture. With minPixelSize, a JPEG is
+    // decoded scaled down in the DCT to the smallest size still covering it (never upscaled).
+    static std::shared_ptr<Image> decode(const std::string& bytes, double scale = 1,
+                                         std::optional<Size> minPixelSize = std::nullopt);
+    static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1,
+                                           std::optional<Size> minPixelSize = std::nullopt);
+    // A bundle picture by name ("Category-BG.jpg", "reloadIcon"): picks the "@2x"/"@3x" variant
+    // for the main screen's scale; nullptr when missing.
+    static std::shared_ptr<Image> named(const std::string& name);
+
+    Image(int pixelWidth, int pixelHeight, double scale);  // transparent pixels
+
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    double scale() const { return scale_; }
+    Size size() const { return {width_ / scale_, height_ / scale_}; }  // points
+
+    const std::uint8_t* data() const { return pixels_.data(); }
+    std::uint8_t* mutableData() { return pixels_.data(); }
+    int stride() const { return width_ * 4; }
+
+    // A copy scaled to `points` (at this picture's scale), filling it.
+    std::shared_ptr<Image> scaledTo(Size points) const;
+    // The pixels inside `pixelRect`, clipped to the picture; nullptr when nothing is left.
+    std::shared_ptr<Image> cropped(Rect pixelRect) const;
+
+    std::string pngData() const;
+    std::string jpegData(int quality = 90) const;
+
+private:
+    int width_;
+    int height_;
+    double scale_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+}  // namespace platform
