@@ -27,6 +27,11 @@ public:
     // for the main screen's scale; nullptr when missing.
     static std::shared_ptr<Image> named(const std::string& name);
 
+    // The main screen's scale (pixels per point), which picks bundle variants; the host sets
+    // it from the device profile. Default 2.
+    static void setScreenScale(double scale);
+    static double screenScale();
+
     Image(int pixelWidth, int pixelHeight, double scale);  // transparent pixels
 
     int pixelWidth() const { return width_; }
@@ -43,6 +48,7 @@ public:
     // The pixels inside `pixelRect`, clipped to the picture; nullptr when nothing is left.
     std::shared_ptr<Image> cropped(Rect pixelRect) const;
 
+    // Encoded bytes; "" when encoding fails. JPEG drops alpha (transparent parts come out black).
     std::string pngData() const;
     std::string jpegData(int quality = 90) const;
 

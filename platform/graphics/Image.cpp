@@ -1,0 +1,277 @@
+#include "platform/graphics/Image.h"
+
+#include <cairo.h>
+#include <turbojpeg.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+double gScreenScale = 2;
+
+bool looksLikeJpeg(const std::string& b)
+{
+    return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
+           static_cast<unsigned char>(b[2]) == 0xFF;
+}
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool looksLikePng(const std::string& b)
+{
+    return b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0;
+}
+
+bool tooManyPixels(std::int64_t w, std::int64_t h)
+{
+    return w <= 0 || h <= 0 || w * h > Image::kMaxPixels;
+}
+
+// A truncated stream has no end-of-image marker; libjpeg only warns about it and fills the rest
+// with grey, which we do not want to show as a finished picture.
+bool jpegHasEndMarker(const std::string& b)
+{
+    std::size_t n = b.size();
+    while (n > 2 && (b[n - 1] == '\0' || b[n - 1] == '\n' || b[n - 1] == '\r' || b[n - 1] == ' '))
+        --n;
+    return n >= 2 && static_cast<unsigned char>(b[n - 2]) == 0xFF && static_cast<unsigned char>(b[n - 1]) == 0xD9;
+}
+
+struct TjHandle {
+    tjhandle h;
+    explicit TjHandle(tjhandle handle) : h(handle) {}
+    ~TjHandle()
+    {
+        if (h)
+            tjDestroy(h);
+    }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
+};
+
+std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::optional<Size> minPixelSize)
+{
+    TjHandle tj(tjInitDecompress());
+    if (!tj.h)
+        return nullptr;
+    auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
+    auto len = static_cast<unsigned long>(bytes.size());
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.h, src, len, &w, &h, &subsamp, &colorspace) != 0)
+        return nullptr;
+    // The whole declared picture is checked, not the scaled result: progressive streams keep
+    // full-size coefficient buffers whatever the output size.
+    if (tooManyPixels(w, h))
+        return nullptr;
+
+    int outW = w, outH = h;
+    if (minPixelSize && minPixelSize->width > 0 && minPixelSize->height > 0) {
+        int count = 0;
+        tjscalingfactor* factors = tjGetScalingFactors(&count);
+        for (int i = 0; factors && i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num > f.denom)
+                continue;  // never upscale
+            int sw = TJSCALED(w, f), sh = TJSCALED(h, f);
+            if (sw >= minPixelSize->width && sh >= minPixelSize->height &&
+                static_cast<std::int64_t>(sw) * sh < static_cast<std::int64_t>(outW) * outH) {
+                outW = sw;
+                outH = sh;
+            }
+        }
+    }
+
+    auto image = std::make_shared<Image>(outW, outH, scale);
+    int rc = tjDecompress2(tj.h, src, len, image->mutableData(), outW, image->stride(), outH, TJPF_BGRA,
+                           TJFLAG_LIMITSCANS);
+    if (rc != 0) {
+        if (tjGetErrorCode(tj.h) != TJERR_WARNING || !jpegHasEndMarker(bytes))
+            return nullptr;
+    }
+    return image;
+}
+
+struct ReadCursor {
+    const std::string* bytes;
+    std::size_t pos;
+};
+
+cairo_status_t readFromString(void* closure, unsigned char* data, unsigned int length)
+{
+    auto* c = static_cast<ReadCursor*>(closure);
+    if (c->bytes->size() - c->pos < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, c->bytes->data() + c->pos, length);
+    c->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::uint32_t bigEndian32(const std::string& b, std::size_t at)
+{
+    auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
+    return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
+}
+
+std::shared_ptr<Image> decodePng(const std::string& bytes, double scale)
+{
+    // The first chunk must be IHDR (signature, length, "IHDR", width, height): check the size it
+    // declares before the reader allocates anything.
+    if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
+        return nullptr;
+    std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
+    if (tooManyPixels(w, h))
+        return nullptr;
+
+    ReadCursor cursor{&bytes, 0};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromString, &cursor);
+    std::shared_ptr<Image> image;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(surface);
+        int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
+        if (sw == w && sh == h) {
+            image = std::make_shared<Image>(sw, sh, scale);
+            // Cairo reads every PNG colour type into ARGB32 or RGB24; both are 4 bytes a pixel.
+            const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+            const int srcStride = cairo_image_surface_get_stride(surface);
+            const unsigned char* src = cairo_image_surface_get_data(surface);
+            for (int y = 0; y < sh; ++y) {
+                std::uint8_t* row = image->mutableData() + static_cast<std::size_t>(y) * image->stride();
+                std::memcpy(row, src + static_cast<std::size_t>(y) * srcStride, static_cast<std::size_t>(sw) * 4);
+                if (opaque)
+                    for (int x = 0; x < sw; ++x)
+                        reinterpret_cast<std::uint32_t*>(row)[x] |= 0xFF000000u;
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return image;
+}
+
+// A Cairo surface over an image's pixels (no copy). The image must outlive it.
+cairo_surface_t* surfaceOver(const Image& image)
+{
+    return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
+                                               image.pixelWidth(), image.pixelHeight(), image.stride());
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void Image::setScreenScale(double scale)
+{
+    if (scale > 0)
+        gScreenScale = scale;
+}
+
+double Image::screenScale()
+{
+    return gScreenScale;
+}
+
+Image::Image(int pixelWidth, int pixelHeight, double scale)
+    : width_(std::max(pixelWidth, 0)),
+      height_(std::max(pixelHeight, 0)),
+      scale_(scale > 0 ? scale : 1),
+      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0)
+{
+}
+
+std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std::optional<Size> minPixelSize)
+{
+    if (looksLikeJpeg(bytes))
+        return decodeJpeg(bytes, scale, minPixelSize);
+    if (looksLikePng(bytes))
+        return decodePng(bytes, scale);
+    return nullptr;
+}
+
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, std::optional<Size> minPixelSize)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decode(bytes, scale, minPixelSize);
+}
+
+std::shared_ptr<Image> Image::scaledTo(Size points) const
+{
+    const std::int64_t w = std::llround(points.width * scale_), h = std::llround(points.height * scale_);
+    if (tooManyPixels(w, h) || width_ == 0 || height_ == 0)
+        return nullptr;
+    auto out = std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), scale_);
+    cairo_surface_t* dst = surfaceOver(*out);
+    cairo_surface_t* src = surfaceOver(*this);
+    cairo_t* cr = cairo_create(dst);
+    cairo_scale(cr, static_cast<double>(w) / width_, static_cast<double>(h) / height_);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    // Pad so the edges are not blended with transparent black outside the picture.
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, 0, 0, width_, height_);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(dst);
+    cairo_surface_destroy(src);
+    cairo_surface_destroy(dst);
+    return out;
+}
+
+std::shared_ptr<Image> Image::cropped(Rect pixelRect) const
+{
+    const double x0 = std::max(0.0, std::floor(pixelRect.minX())), y0 = std::max(0.0, std::floor(pixelRect.minY()));
+    const double x1 = std::min<double>(width_, std::ceil(pixelRect.maxX()));
+    const double y1 = std::min<double>(height_, std::ceil(pixelRect.maxY()));
+    if (!(x1 > x0 && y1 > y0))
+        return nullptr;
+    const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+    const int w = static_cast<int>(x1) - ix, h = static_cast<int>(y1) - iy;
+    auto out = std::make_shared<Image>(w, h, scale_);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->mutableData() + static_cast<std::size_t>(y) * out->stride(),
+                    data() + static_cast<std::size_t>(iy + y) * stride() + static_cast<std::size_t>(ix) * 4,
+                    static_cast<std::size_t>(w) * 4);
+    return out;
+}
+
+std::string Image::pngData() const
+{
+    if (width_ == 0 || height_ == 0)
+        return {};
+    std::string out;
+    cairo_surface_t* s = surfaceOver(*this);
+    cairo_status_t st = cairo_surface_write_to_png_stream(s, appendToString, &out);
+    cairo_surface_destroy(s);
+    return st == CAIRO_STATUS_SUCCESS ? out : std::string();
+}
+
+std::string Image::jpegData(int quality) const
+{
+    if (width_ == 0 || height_ == 0)
+        return {};
+    TjHandle tj(tjInitCompress());
+    if (!tj.h)
+        return {};
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    int rc = tjCompress2(tj.h, data(), width_, stride(), height_, TJPF_BGRA, &buf, &size, TJSAMP_420,
+                         std::clamp(quality, 1, 100), 0);
+    std::string out;
+    if (rc == 0 && buf)
+        out.assign(reinterpret_cast<const char*>(buf), size);
+    tjFree(buf);
+    return out;
+}
+
+}  // namespace platform

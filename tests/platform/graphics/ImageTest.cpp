@@ -1,0 +1,218 @@
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using platform::Image;
+using platform::ImagePtr;
+using platform::Rect;
+using platform::Size;
+
+namespace {
+
+// Pixels are premultiplied ARGB32 in native order: one uint32 0xAARRGGBB each.
+std::uint32_t pixel(const Image& img, int x, int y)
+{
+    std::uint32_t v;
+    std::memcpy(&v, img.data() + static_cast<std::size_t>(y) * img.stride() + static_cast<std::size_t>(x) * 4, 4);
+    return v;
+}
+
+void setPixel(Image& img, int x, int y, std::uint32_t v)
+{
+    std::memcpy(img.mutableData() + static_cast<std::size_t>(y) * img.stride() + static_cast<std::size_t>(x) * 4, &v, 4);
+}
+
+// Left half red, right half blue, one green pixel at (gx, gy).
+ImagePtr sample(int w, int h, int gx = -1, int gy = -1)
+{
+    auto img = std::make_shared<Image>(w, h, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            setPixel(*img, x, y, x < w / 2 ? 0xFFFF0000u : 0xFF0000FFu);
+    if (gx >= 0)
+        setPixel(*img, gx, gy, 0xFF00FF00u);
+    return img;
+}
+
+// Channels within tolerance (JPEG is lossy).
+bool near(std::uint32_t a, std::uint32_t b, int tol)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        int ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        if (std::abs(ca - cb) > tol)
+            return false;
+    }
+    return true;
+}
+
+std::uint32_t crc32(const unsigned char* p, std::size_t n)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void putBigEndian(std::string& s, std::size_t at, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
+}
+
+}  // namespace
+
+TEST(ImageDecode, JpegIsDecodedAtTheSmallestDctScaleCoveringTheRequest)
+{
+    const std::string jpeg = sample(800, 600)->jpegData(90);
+    ASSERT_FALSE(jpeg.empty());
+    struct Case {
+        std::optional<Size> request;
+        int w, h;
+    } cases[] = {
+        {std::nullopt, 800, 600},
+        {Size{100, 75}, 100, 75},     // 1/8 exactly
+        {Size{101, 75}, 200, 150},    // just over 1/8: 1/4 is the next that covers
+        {Size{400, 300}, 400, 300},   // 1/2
+        {Size{401, 10}, 500, 375},    // 5/8
+        {Size{10, 500}, 700, 525},    // the height decides: 7/8
+        {Size{2000, 2000}, 800, 600}, // never upscaled
+        {Size{0, 0}, 800, 600},
+    };
+    for (const auto& c : cases) {
+        ImagePtr img = Image::decode(jpeg, 2, c.request);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelWidth(), c.w) << (c.request ? c.request->width : -1);
+        EXPECT_EQ(img->pixelHeight(), c.h) << (c.request ? c.request->width : -1);
+        EXPECT_EQ(img->scale(), 2);
+        EXPECT_EQ(img->size(), (Size{c.w / 2.0, c.h / 2.0}));
+        // Colour channels land where Cairo expects them.
+        EXPECT_TRUE(near(pixel(*img, c.w / 4, c.h / 2), 0xFFFF0000u, 8)) << std::hex << pixel(*img, c.w / 4, c.h / 2);
+        EXPECT_TRUE(near(pixel(*img, 3 * c.w / 4, c.h / 2), 0xFF0000FFu, 8));
+    }
+}
+
+TEST(ImageDecode, PngRoundTripKeepsPixelsAndAlpha)
+{
+    auto img = sample(7, 5, 3, 2);
+    setPixel(*img, 0, 0, 0x00000000u);  // transparent
+    setPixel(*img, 1, 0, 0x80400000u);  // half-transparent red, premultiplied
+    const std::string png = img->pngData();
+    ASSERT_FALSE(png.empty());
+    ImagePtr back = Image::decode(png, 3);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 7);
+    EXPECT_EQ(back->pixelHeight(), 5);
+    EXPECT_EQ(back->scale(), 3);
+    EXPECT_EQ(pixel(*back, 0, 0), 0u);
+    EXPECT_TRUE(near(pixel(*back, 1, 0), 0x80400000u, 1));
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            if (y > 0 || x > 1) {
+                EXPECT_EQ(pixel(*back, x, y), pixel(*img, x, y)) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ImageDecode, WhatIsNotAWholePictureGivesNull)
+{
+    const std::string jpeg = sample(64, 64)->jpegData();
+    const std::string png = sample(64, 64)->pngData();
+    const std::string inputs[] = {
+        "",
+        "hello, world",
+        std::string("\xFF\xD8\xFF", 3),                 // JPEG signature only
+        jpeg.substr(0, jpeg.size() / 2),                // truncated JPEG
+        png.substr(0, 8),                               // PNG signature only
+        png.substr(0, png.size() / 2),                  // truncated PNG
+        png.substr(0, 33) + std::string(200, '\x42'),   // good header, garbage after
+        std::string(1000, '\xFF'),
+    };
+    for (const auto& bytes : inputs)
+        EXPECT_FALSE(Image::decode(bytes)) << bytes.size();
+    EXPECT_FALSE(Image::fromFile("/nonexistent/picture.png"));
+}
+
+TEST(ImageDecode, HugeDeclaredSizeIsRefusedBeforeAllocating)
+{
+    // A small JPEG whose frame header claims 60000 x 60000.
+    std::string jpeg = sample(16, 16)->jpegData();
+    std::size_t sof = 0;
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (static_cast<unsigned char>(jpeg[i]) == 0xFF && (static_cast<unsigned char>(jpeg[i + 1]) & 0xF0) == 0xC0 &&
+            static_cast<unsigned char>(jpeg[i + 1]) != 0xC4) {
+            sof = i;
+            break;
+        }
+    ASSERT_NE(sof, 0u);
+    putBigEndian(jpeg, sof + 5, 60000, 2);
+    putBigEndian(jpeg, sof + 7, 60000, 2);
+    EXPECT_FALSE(Image::decode(jpeg));
+    EXPECT_FALSE(Image::decode(jpeg, 1, Size{10, 10}));  // even when it would be shown small
+
+    // A PNG whose header (with a valid checksum) claims 20000 x 20000.
+    std::string png = sample(16, 16)->pngData();
+    putBigEndian(png, 16, 20000, 4);
+    putBigEndian(png, 20, 20000, 4);
+    putBigEndian(png, 29, crc32(reinterpret_cast<const unsigned char*>(png.data()) + 12, 17), 4);
+    EXPECT_FALSE(Image::decode(png));
+}
+
+TEST(ImageCrop, RectangleIsClippedToThePicture)
+{
+    auto img = sample(10, 8, 6, 5);
+    struct Case {
+        Rect r;
+        int x, y, w, h;  // expected source rectangle; w == 0 means null
+    } cases[] = {
+        {{2, 3, 5, 4}, 2, 3, 5, 4},
+        {{-3, -2, 6, 5}, 0, 0, 3, 3},     // clipped at the top left
+        {{8, 6, 10, 10}, 8, 6, 2, 2},     // clipped at the bottom right
+        {{0, 0, 10, 8}, 0, 0, 10, 8},
+        {{10, 0, 5, 5}, 0, 0, 0, 0},      // outside
+        {{2, 2, 0, 4}, 0, 0, 0, 0},       // empty
+        {{5.5, 4.5, 1, 1}, 5, 4, 2, 2},   // fractions cover every touched pixel
+    };
+    for (const auto& c : cases) {
+        ImagePtr out = img->cropped(c.r);
+        if (c.w == 0) {
+            EXPECT_FALSE(out) << c.r.x();
+            continue;
+        }
+        ASSERT_TRUE(out) << c.r.x();
+        EXPECT_EQ(out->pixelWidth(), c.w);
+        EXPECT_EQ(out->pixelHeight(), c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_EQ(pixel(*out, x, y), pixel(*img, c.x + x, c.y + y));
+    }
+}
+
+TEST(ImageScale, ScaledToPointsAtThePictureScale)
+{
+    auto img = sample(40, 20);
+    ImagePtr half = img->scaledTo({10, 5});
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->pixelWidth(), 10);
+    EXPECT_EQ(half->pixelHeight(), 5);
+    EXPECT_TRUE(near(pixel(*half, 1, 2), 0xFFFF0000u, 2));
+    EXPECT_TRUE(near(pixel(*half, 8, 2), 0xFF0000FFu, 2));
+    // Edges stay opaque: nothing blended in from outside the picture.
+    EXPECT_EQ(pixel(*half, 0, 0) >> 24, 0xFFu);
+    EXPECT_EQ(pixel(*half, 9, 4) >> 24, 0xFFu);
+
+    auto retina = std::make_shared<Image>(8, 8, 2);
+    ImagePtr big = retina->scaledTo({10, 3});
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->pixelWidth(), 20);
+    EXPECT_EQ(big->pixelHeight(), 6);
+    EXPECT_EQ(big->size(), (Size{10, 3}));
+
+    EXPECT_FALSE(img->scaledTo({0, 5}));
+    EXPECT_FALSE(img->scaledTo({1e6, 1e6}));
+}
