@@ -65,6 +65,7 @@ private:
     std::shared_ptr<UrlConnectionDelegate> delegate_;
     std::uint64_t id_;
     bool running_ = true;
+    std::weak_ptr<UrlLoader> loader_;  // the loader that runs it, for cancel
 };
 
 // Where connections go: the real libcurl loader, or a scripted fake in tests.
@@ -75,6 +76,7 @@ public:
     virtual void cancel(UrlConnection& connection) = 0;
 
     static UrlLoader& current();
+    static std::shared_ptr<UrlLoader> currentShared();
     // Installs a loader (tests install a fake); null restores the real one.
     static void install(std::shared_ptr<UrlLoader> loader);
 

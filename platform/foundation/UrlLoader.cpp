@@ -1,0 +1,44 @@
+#include "platform/foundation/UrlConnection.h"
+
+#include "platform/foundation/CurlUrlLoader.h"
+
+namespace platform {
+
+namespace {
+struct LoaderSettings {
+    std::shared_ptr<UrlLoader> installed;
+    std::shared_ptr<UrlLoader> system;
+    std::string trustedCaFile;
+    std::size_t maxBodyBytes = UrlConnection::kDefaultMaxBodyBytes;
+};
+
+LoaderSettings& settings()
+{
+    static LoaderSettings s;
+    return s;
+}
+}  // namespace
+
+std::shared_ptr<UrlLoader> UrlLoader::currentShared()
+{
+    auto& s = settings();
+    if (s.installed)
+        return s.installed;
+    if (!s.system)
+        s.system = std::make_shared<CurlUrlLoader>();
+    return s.system;
+}
+
+UrlLoader& UrlLoader::current() { return *currentShared(); }
+
+void UrlLoader::install(std::shared_ptr<UrlLoader> loader) { settings().installed = std::move(loader); }
+
+void UrlLoader::setTrustedCaFile(const std::string& path) { settings().trustedCaFile = path; }
+
+std::string UrlLoader::trustedCaFile() { return settings().trustedCaFile; }
+
+void UrlLoader::setMaxBodyBytes(std::size_t bytes) { settings().maxBodyBytes = bytes; }
+
+std::size_t UrlLoader::maxBodyBytes() { return settings().maxBodyBytes; }
+
+}  // namespace platform
