@@ -1,0 +1,191 @@
+#include "platform/foundation/Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/tmp";
+}
+
+std::string defaultRoot()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return files::join(xdg, "hdwallpapers");
+    return files::join(homeFolder(), ".local/share/hdwallpapers");
+}
+
+struct HomeState {
+    std::string root;
+    bool prepared = false;
+};
+
+HomeState& state()
+{
+    static HomeState s;
+    return s;
+}
+
+// The sandbox folders exist from the first time anyone asks for them.
+const std::string& preparedRoot()
+{
+    auto& s = state();
+    if (s.root.empty())
+        s.root = defaultRoot();
+    if (!s.prepared) {
+        files::createDirectories(files::join(s.root, "Documents"));
+        files::createDirectories(files::join(s.root, "Library/Caches"));
+        files::createDirectories(files::join(s.root, "Library/Preferences"));
+        s.prepared = true;
+    }
+    return s.root;
+}
+
+}  // namespace
+
+void AppHome::setRoot(const std::string& dir)
+{
+    auto& s = state();
+    std::error_code ec;
+    fs::path p = fs::absolute(files::expandTilde(dir), ec);
+    s.root = ec ? dir : p.lexically_normal().string();
+    while (s.root.size() > 1 && s.root.back() == '/')
+        s.root.pop_back();
+    s.prepared = false;
+    preparedRoot();
+}
+
+std::string AppHome::root() { return preparedRoot(); }
+std::string AppHome::documentsDirectory() { return files::join(preparedRoot(), "Documents"); }
+std::string AppHome::cachesDirectory() { return files::join(preparedRoot(), "Library/Caches"); }
+std::string AppHome::preferencesDirectory() { return files::join(preparedRoot(), "Library/Preferences"); }
+
+namespace files {
+
+bool exists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+bool isDirectory(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool createDirectory(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directory(path, ec);
+    return isDirectory(path);
+}
+
+bool createDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return isDirectory(path);
+}
+
+bool removeFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec)))
+        return true;
+    if (fs::is_directory(fs::symlink_status(path, ec)))
+        return false;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool copyFile(const std::string& from, const std::string& to)
+{
+    auto bytes = read(from);
+    return bytes && writeAtomically(to, *bytes);
+}
+
+bool writeAtomically(const std::string& path, const std::string& bytes)
+{
+    if (path.empty() || isDirectory(path))
+        return false;
+    std::string tmpl = path + ".tmp-XXXXXX";
+    int fd = mkstemp(tmpl.data());  // private to the user (0600)
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(tmpl.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(tmpl.c_str());
+    return false;
+}
+
+std::optional<std::string> read(const std::string& path)
+{
+    if (path.empty() || isDirectory(path))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+std::string join(const std::string& dir, const std::string& name)
+{
+    if (dir.empty())
+        return name;
+    if (name.empty())
+        return dir;
+    if (dir.back() == '/')
+        return name.front() == '/' ? dir + name.substr(1) : dir + name;
+    return name.front() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string expandTilde(const std::string& path)
+{
+    if (path == "~")
+        return homeFolder();
+    if (path.rfind("~/", 0) == 0)
+        return join(homeFolder(), path.substr(2));
+    return path;
+}
+
+}  // namespace files
+
+}  // namespace platform

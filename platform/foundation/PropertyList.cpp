@@ -1,0 +1,277 @@
+#include "platform/foundation/PropertyList.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include <plist/plist.h>
+
+#include "platform/foundation/Paths.h"
+
+namespace platform {
+
+namespace {
+
+// Seconds between the Unix epoch and the property-list epoch (2001-01-01 GMT).
+constexpr double kPlistEpoch = 978307200.0;
+// Deeper nesting than this is refused rather than risking the stack.
+constexpr int kMaxDepth = 256;
+
+struct PlistFree {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using Node = std::unique_ptr<void, PlistFree>;
+
+Node makeDate(double unixTime)
+{
+    if (!std::isfinite(unixTime))
+        return nullptr;
+    double rel = std::floor(unixTime - kPlistEpoch);
+    if (rel < double(std::numeric_limits<int32_t>::min()) || rel > double(std::numeric_limits<int32_t>::max()))
+        return nullptr;
+    double usec = std::round((unixTime - kPlistEpoch - rel) * 1e6);
+    if (usec >= 1e6)
+        usec = 999999;
+    return Node(plist_new_date(int32_t(rel), int32_t(usec)));
+}
+
+Node toNode(const json& v, int depth)
+{
+    if (depth > kMaxDepth)
+        return nullptr;
+    switch (v.type()) {
+    case json::value_t::boolean:
+        return Node(plist_new_bool(v.get<bool>() ? 1 : 0));
+    case json::value_t::number_integer:
+        return Node(plist_new_uint(static_cast<uint64_t>(v.get<int64_t>())));
+    case json::value_t::number_unsigned:
+        return Node(plist_new_uint(v.get<uint64_t>()));
+    case json::value_t::number_float: {
+        double d = v.get<double>();
+        return std::isfinite(d) ? Node(plist_new_real(d)) : nullptr;
+    }
+    case json::value_t::string: {
+        const auto& s = v.get_ref<const std::string&>();
+        if (s.find('\0') != std::string::npos)  // would be cut short
+            return nullptr;
+        return Node(plist_new_string(s.c_str()));
+    }
+    case json::value_t::binary: {
+        const auto& b = v.get_binary();
+        return Node(plist_new_data(reinterpret_cast<const char*>(b.data()), b.size()));
+    }
+    case json::value_t::array: {
+        Node arr(plist_new_array());
+        for (const auto& item : v) {
+            Node n = toNode(item, depth + 1);
+            if (!n)
+                return nullptr;
+            plist_array_append_item(arr.get(), n.release());
+        }
+        return arr;
+    }
+    case json::value_t::object: {
+        Node dict(plist_new_dict());
+        for (const auto& [key, item] : v.items()) {
+            if (key.find('\0') != std::string::npos)
+                return nullptr;
+            Node n = toNode(item, depth + 1);
+            if (!n)
+                return nullptr;
+            plist_dict_set_item(dict.get(), key.c_str(), n.release());
+        }
+        return dict;
+    }
+    default:  // null, discarded
+        return nullptr;
+    }
+}
+
+json fromNode(plist_t node, int depth, std::set<std::string>* dateKeys)
+{
+    if (!node || depth > kMaxDepth)
+        return nullptr;
+    switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+        uint8_t b = 0;
+        plist_get_bool_val(node, &b);
+        return b != 0;
+    }
+    case PLIST_UINT: {
+        // Stored as 64 bits; the XML reader keeps negative numbers as their two's complement.
+        uint64_t u = 0;
+        plist_get_uint_val(node, &u);
+        return static_cast<int64_t>(u);
+    }
+    case PLIST_REAL: {
+        double d = 0;
+        plist_get_real_val(node, &d);
+        return d;
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+        uint64_t len = 0;
+        const char* p = plist_get_string_ptr(node, &len);
+        return p ? std::string(p, len) : std::string();
+    }
+    case PLIST_DATE: {
+        int32_t sec = 0, usec = 0;
+        plist_get_date_val(node, &sec, &usec);
+        return kPlistEpoch + double(sec) + double(usec) / 1e6;
+    }
+    case PLIST_DATA: {
+        uint64_t len = 0;
+        const char* p = plist_get_data_ptr(node, &len);
+        json::binary_t bytes;
+        if (p)
+            bytes.assign(reinterpret_cast<const uint8_t*>(p), reinterpret_cast<const uint8_t*>(p) + len);
+        return json::binary(std::move(bytes));
+    }
+    case PLIST_UID: {
+        uint64_t u = 0;
+        plist_get_uid_val(node, &u);
+        return u;
+    }
+    case PLIST_ARRAY: {
+        json arr = json::array();
+        uint32_t n = plist_array_get_size(node);
+        for (uint32_t i = 0; i < n; ++i) {
+            json item = fromNode(plist_array_get_item(node, i), depth + 1, nullptr);
+            if (item.is_null())
+                return nullptr;
+            arr.push_back(std::move(item));
+        }
+        return arr;
+    }
+    case PLIST_DICT: {
+        json obj = json::object();
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(node, &it);
+        if (!it)
+            return obj;
+        for (;;) {
+            char* key = nullptr;
+            plist_t val = nullptr;
+            plist_dict_next_item(node, it, &key, &val);
+            if (!val) {
+                free(key);
+                break;
+            }
+            std::string k = key ? key : "";
+            free(key);
+            json item = fromNode(val, depth + 1, nullptr);
+            if (item.is_null()) {
+                free(it);
+                return nullptr;
+            }
+            if (dateKeys && plist_get_node_type(val) == PLIST_DATE)
+                dateKeys->insert(k);
+            obj[k] = std::move(item);
+        }
+        free(it);
+        return obj;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::string nodeToXml(plist_t node)
+{
+    char* xml = nullptr;
+    uint32_t len = 0;
+    plist_to_xml(node, &xml, &len);
+    std::string out = xml ? std::string(xml, len) : std::string();
+    if (xml)
+        plist_to_xml_free(xml);
+    return out;
+}
+
+json parseBytes(std::string_view bytes, std::set<std::string>* dateKeys)
+{
+    if (bytes.empty() || bytes.size() > PropertyList::kMaxFileBytes)
+        return nullptr;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
+    if (!root)
+        return nullptr;
+    Node owner(root);
+    return fromNode(root, 0, dateKeys);
+}
+
+json readBytes(const std::string& path, std::set<std::string>* dateKeys)
+{
+    std::error_code ec;
+    if (!files::exists(path))
+        return nullptr;
+    auto bytes = files::read(path);
+    if (!bytes)
+        return nullptr;
+    return parseBytes(*bytes, dateKeys);
+}
+
+}  // namespace
+
+json PropertyList::readFile(const std::string& path) { return readBytes(path, nullptr); }
+
+json PropertyList::readArray(const std::string& path)
+{
+    json v = readBytes(path, nullptr);
+    return v.is_array() ? v : json();
+}
+
+json PropertyList::readDictionary(const std::string& path)
+{
+    json v = readBytes(path, nullptr);
+    return v.is_object() ? v : json();
+}
+
+json PropertyList::readDictionary(const std::string& path, std::set<std::string>& dateKeys)
+{
+    std::set<std::string> found;
+    json v = readBytes(path, &found);
+    if (!v.is_object())
+        return nullptr;
+    dateKeys = std::move(found);
+    return v;
+}
+
+bool PropertyList::writeFile(const std::string& path, const json& value)
+{
+    if (!value.is_array() && !value.is_object())
+        return false;
+    Node root = toNode(value, 0);
+    if (!root)
+        return false;
+    std::string xml = nodeToXml(root.get());
+    return !xml.empty() && files::writeAtomically(path, xml);
+}
+
+bool PropertyList::writeDictionary(const std::string& path, const json& dict, const std::set<std::string>& dateKeys)
+{
+    if (!dict.is_object())
+        return false;
+    Node root(plist_new_dict());
+    for (const auto& [key, item] : dict.items()) {
+        if (key.find('\0') != std::string::npos)
+            return false;
+        Node n = dateKeys.count(key) && item.is_number() ? makeDate(item.get<double>()) : toNode(item, 1);
+        if (!n)
+            return false;
+        plist_dict_set_item(root.get(), key.c_str(), n.release());
+    }
+    std::string xml = nodeToXml(root.get());
+    return !xml.empty() && files::writeAtomically(path, xml);
+}
+
+std::string PropertyList::toXml(const json& value)
+{
+    Node root = toNode(value, 0);
+    return root ? nodeToXml(root.get()) : std::string();
+}
+
+json PropertyList::parse(std::string_view bytes) { return parseBytes(bytes, nullptr); }
+
+}  // namespace platform

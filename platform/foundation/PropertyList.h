@@ -1,0 +1,42 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/foundation/Json.h"
+
+namespace platform {
+
+// Property-list files (XML written; XML or binary read) seen as json values.
+//
+// plist -> json: dictionary -> object, array -> array, string -> text, integer -> number,
+// real -> number, boolean -> bool, date -> Unix time (number), data -> binary, uid -> number.
+// json -> plist: the reverse; null has no plist form, so a value holding a null anywhere
+// cannot be written.
+class PropertyList {
+public:
+    // The file's top-level value; null when the file is missing or not a property list.
+    static json readFile(const std::string& path);
+    // The file's array / dictionary; null when missing, damaged or of another kind.
+    static json readArray(const std::string& path);
+    static json readDictionary(const std::string& path);
+    // As readDictionary; also names the top-level keys that held dates.
+    static json readDictionary(const std::string& path, std::set<std::string>& dateKeys);
+
+    // Writes an array or dictionary as XML through a temporary file and a rename. False (and
+    // the old file untouched) for any other top-level kind or a value holding a null.
+    static bool writeFile(const std::string& path, const json& value);
+    // Writes a dictionary whose listed top-level keys hold Unix times to be stored as dates.
+    static bool writeDictionary(const std::string& path, const json& dict, const std::set<std::string>& dateKeys);
+
+    // XML text of any value that has a plist form; "" when it has none.
+    static std::string toXml(const json& value);
+    // Parses XML or binary property-list bytes; null when they are not a property list.
+    static json parse(std::string_view bytes);
+
+    // Largest file read (a corrupt or hostile file is refused, not loaded whole).
+    static constexpr std::size_t kMaxFileBytes = 64u << 20;
+};
+
+}  // namespace platform

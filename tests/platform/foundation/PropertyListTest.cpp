@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/support/TempHome.h"
+
+using platform::PropertyList;
+namespace files = platform::files;
+
+class PropertyListTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) { return files::join(home.path(), name); }
+    testing_support::TempHome home;
+};
+
+TEST_F(PropertyListTest, ListsAndDictionariesRoundTrip)
+{
+    json list = json::array({
+        {{"advertiser_name", "admob"}, {"priority_serial", "2"}},
+        {{"advertiser_name", "iAd <&> \"quoted\" é"}, {"priority_serial", 1}},
+        {{"negative", -5}, {"big", 9'000'000'000LL}, {"real", 0.5}, {"yes", true}, {"no", false}},
+        {{"nested", {{"inner", json::array({"x", json::object(), json::array()})}}}, {"empty", ""}},
+    });
+    ASSERT_TRUE(PropertyList::writeFile(path("BannerAdAdvitiserList"), list));
+    EXPECT_EQ(PropertyList::readArray(path("BannerAdAdvitiserList")), list);
+
+    json dict = {{"Root", list}, {"count", 4}};
+    ASSERT_TRUE(PropertyList::writeFile(path("d.plist"), dict));
+    EXPECT_EQ(PropertyList::readDictionary(path("d.plist")), dict);
+    EXPECT_EQ(PropertyList::parse(PropertyList::toXml(dict)), dict);
+}
+
+TEST_F(PropertyListTest, MissingDamagedOrOtherKindReadsAsNull)
+{
+    ASSERT_TRUE(PropertyList::writeFile(path("dict"), json{{"a", 1}}));
+    ASSERT_TRUE(PropertyList::writeFile(path("list"), json::array({1})));
+    ASSERT_TRUE(files::writeAtomically(path("damaged"), "<?xml version=\"1.0\"?><plist><array><string>x</array>"));
+    ASSERT_TRUE(files::writeAtomically(path("text"), "just some text"));
+    ASSERT_TRUE(files::writeAtomically(path("empty"), ""));
+
+    EXPECT_TRUE(PropertyList::readArray(path("never-written")).is_null());
+    EXPECT_TRUE(PropertyList::readArray(path("dict")).is_null());
+    EXPECT_TRUE(PropertyList::readDictionary(path("list")).is_null());
+    for (auto name : {"damaged", "text", "empty"})
+        EXPECT_TRUE(PropertyList::readFile(path(name)).is_null()) << name;
+    EXPECT_TRUE(PropertyList::readFile(home.path()).is_null());  // a folder
+}
+
+TEST_F(PropertyListTest, WritingANullOrAScalarFailsAndKeepsTheOldFile)
+{
+    json good = json::array({{{"a", "1"}}});
+    ASSERT_TRUE(PropertyList::writeFile(path("list"), good));
+    EXPECT_FALSE(PropertyList::writeFile(path("list"), json::array({{{"a", nullptr}}})));
+    EXPECT_FALSE(PropertyList::writeFile(path("list"), nullptr));
+    EXPECT_FALSE(PropertyList::writeFile(path("list"), "text"));
+    EXPECT_FALSE(PropertyList::writeFile(path("list"), json::array({std::string("a\0b", 3)})));
+    EXPECT_EQ(PropertyList::readArray(path("list")), good);
+
+    // Into a folder that does not exist: nothing written, nothing created.
+    EXPECT_FALSE(PropertyList::writeFile(path("missing/list"), good));
+    EXPECT_FALSE(files::exists(path("missing")));
+
+    for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(PropertyListTest, DatesAndDataBecomeUnixTimesAndBinary)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>when</key><date>2023-11-14T22:13:20Z</date>
+<key>bytes</key><data>AAEC</data>
+</dict></plist>)";
+    json v = PropertyList::parse(xml);
+    EXPECT_EQ(v["when"], 1'700'000'000.0);
+    EXPECT_EQ(v["bytes"], json::binary({0, 1, 2}));
+}
+
+TEST_F(PropertyListTest, DeepNestingIsRefusedNotFollowed)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<array>";
+    EXPECT_TRUE(PropertyList::parse("<plist>" + deep + "</plist>").is_null());
+}
