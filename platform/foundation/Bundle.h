@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,10 +31,32 @@ public:
     // Keys of this property-list file replace those of the bundled settings file.
     bool overrideSettings(const std::string& plistPath);
     void setInfoValue(const std::string& key, const json& value);  // tests
+    // The whole settings dictionary, overrides applied.
+    json infoDictionary() const;
 
     // String-table text for key; "" when the table has no such key.
     std::string localizedString(const std::string& key) const;
+
+    // Forgets overrides, set values and cached files; the next lookup reads the folder again.
+    void reload();
+
+private:
+    void loadInfo() const;
+    void loadStrings() const;
+    void loadIndex() const;
+
+    mutable bool infoLoaded_ = false;
+    mutable json info_ = json::object();
+    json changes_ = json::object();  // overrides and set values, applied over the file
+    mutable bool stringsLoaded_ = false;
+    mutable std::map<std::string, std::string> strings_;
+    mutable bool indexLoaded_ = false;
+    mutable std::map<std::string, std::string> index_;  // file name -> path, first found wins
 };
+
+// Reads a string table: `"key" = "text";` pairs, C-style comments, escapes \" \\ \n \t \r
+// and \Uxxxx. Stops at the first malformed entry, keeping the entries before it.
+std::map<std::string, std::string> parseStringTable(std::string_view text);
 
 // Replaces each "%@" in order with the next argument ("%%" gives "%"); never interprets other
 // format characters, so a table text can never read or write memory it should not.
