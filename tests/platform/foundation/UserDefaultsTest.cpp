@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TempHome.h"
+
+using platform::UserDefaults;
+
+namespace {
+
+UserDefaults& restart()
+{
+    UserDefaults::resetStandard();
+    return UserDefaults::standard();
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, EveryKindSurvivesARestartAfterSynchronize)
+{
+    testing_support::TempHome home;
+    auto& d = UserDefaults::standard();
+    d.setBool("isFirstTime", true);
+    d.setInteger("pageBrowseLimit", 20);
+    d.setInteger("negative", -42);
+    d.setDouble("ratio", 0.25);
+    d.setString("DeviceToken", "0a1b2c");
+    d.setDate("storeDate", 1'700'000'123.0);
+    d.setObject("LocalBannerAdShow", json{{"name", "house"}, {"count", 3}, {"list", {"a", "b"}}});
+    ASSERT_TRUE(d.synchronize());
+
+    auto& e = restart();
+    EXPECT_TRUE(e.boolForKey("isFirstTime"));
+    EXPECT_EQ(e.integerForKey("pageBrowseLimit"), 20);
+    EXPECT_EQ(e.integerForKey("negative"), -42);
+    EXPECT_DOUBLE_EQ(e.doubleForKey("ratio"), 0.25);
+    EXPECT_EQ(e.stringForKey("DeviceToken"), "0a1b2c");
+    EXPECT_EQ(e.dateForKey("storeDate"), 1'700'000'123.0);
+    EXPECT_EQ(e.objectForKey("LocalBannerAdShow"), (json{{"name", "house"}, {"count", 3}, {"list", {"a", "b"}}}));
+
+    // Dates stay dates in the file, not numbers.
+    auto text = platform::files::read(UserDefaults::filePath());
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("<date>2023-11-14T22:15:23Z</date>"), std::string::npos);
+}
+
+TEST(UserDefaultsTest, UnsavedChangesAreLostButRemovalsAreKeptOnceSaved)
+{
+    testing_support::TempHome home;
+    auto& d = UserDefaults::standard();
+    d.setString("featureAppId", "123");
+    d.setString("clickLink", "http://x");
+    d.synchronize();
+    d.removeObjectForKey("featureAppId");
+    d.setObject("clickLink", nullptr);
+    d.setInteger("unsaved", 5);
+    EXPECT_FALSE(d.hasKey("clickLink"));
+
+    EXPECT_TRUE(restart().hasKey("featureAppId"));  // never synchronized
+    EXPECT_FALSE(UserDefaults::standard().hasKey("unsaved"));
+
+    UserDefaults::standard().removeObjectForKey("featureAppId");
+    UserDefaults::standard().removeObjectForKey("clickLink");
+    UserDefaults::standard().synchronize();
+    EXPECT_FALSE(restart().hasKey("featureAppId"));
+}
+
+TEST(UserDefaultsTest, MissingAndOtherKindsReadAsTheirDefaultOrConversion)
+{
+    testing_support::TempHome home;
+    auto& d = UserDefaults::standard();
+    EXPECT_FALSE(d.boolForKey("none"));
+    EXPECT_EQ(d.integerForKey("none"), 0);
+    EXPECT_EQ(d.stringForKey("none"), std::nullopt);
+    EXPECT_EQ(d.dateForKey("none"), std::nullopt);
+    EXPECT_TRUE(d.objectForKey("none").is_null());
+
+    d.setString("limit", "25abc");
+    d.setString("yes", "YES");
+    d.setInteger("number", 19);
+    d.setObject("list", json::array({1, 2}));
+    d.setDate("when", 100.5);
+    EXPECT_EQ(d.integerForKey("limit"), 25);
+    EXPECT_TRUE(d.boolForKey("yes"));
+    EXPECT_EQ(d.stringForKey("number"), "19");
+    EXPECT_EQ(d.integerForKey("list"), 0);
+    EXPECT_EQ(d.stringForKey("list"), std::nullopt);
+    EXPECT_EQ(d.dateForKey("number"), std::nullopt);
+    EXPECT_EQ(d.stringForKey("when"), std::nullopt);
+
+    // Stored again as a non-date, a key stops being a date.
+    d.setInteger("when", 7);
+    EXPECT_EQ(d.dateForKey("when"), std::nullopt);
+    EXPECT_EQ(d.integerForKey("when"), 7);
+}
+
+TEST(UserDefaultsTest, AValueHoldingANullIsRefusedAndTheOldValueStays)
+{
+    testing_support::TempHome home;
+    auto& d = UserDefaults::standard();
+    d.setObject("LocalBannerAdShow", json{{"a", 1}});
+    EXPECT_FALSE(d.setObject("LocalBannerAdShow", json{{"a", nullptr}}));
+    EXPECT_FALSE(d.setObject("LocalBannerAdShow", json::array({1, nullptr})));
+    EXPECT_EQ(d.objectForKey("LocalBannerAdShow"), (json{{"a", 1}}));
+    EXPECT_TRUE(d.synchronize());
+}
+
+TEST(UserDefaultsTest, ADamagedFileStartsEmptyAndIsKeptAside)
+{
+    testing_support::TempHome home;
+    ASSERT_TRUE(platform::files::writeAtomically(UserDefaults::filePath(), "<plist><dict><key>a</key>"));
+    auto& d = restart();
+    EXPECT_FALSE(d.hasKey("a"));
+    EXPECT_TRUE(platform::files::exists(UserDefaults::filePath() + ".damaged"));
+    d.setBool("b", true);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(restart().boolForKey("b"));
+}
