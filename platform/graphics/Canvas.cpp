@@ -190,7 +190,12 @@ void Canvas::drawImage(const Image& image, Rect rect, ImageScaling scaling, doub
         return;
     const double iw = image.pixelWidth(), ih = image.pixelHeight();
     Rect dest = rect;
-    if (scaling != ImageScaling::ScaleToFill) {
+    if (scaling == ImageScaling::Center || scaling == ImageScaling::TopLeft) {
+        const Size natural = image.size();
+        dest = scaling == ImageScaling::TopLeft
+                   ? Rect(rect.origin, natural)
+                   : Rect(rect.midX() - natural.width / 2, rect.midY() - natural.height / 2, natural.width, natural.height);
+    } else if (scaling != ImageScaling::ScaleToFill) {
         const double sx = rect.width() / iw, sy = rect.height() / ih;
         const double s = scaling == ImageScaling::AspectFit ? std::min(sx, sy) : std::max(sx, sy);
         const double w = iw * s, h = ih * s;

@@ -17,6 +17,8 @@ enum class ImageScaling {
     ScaleToFill,  // stretched to the rectangle
     AspectFit,    // whole picture, centred, letterboxed
     AspectFill,   // covers the rectangle, centred, the overflow clipped
+    Center,       // natural size, centred, clipped
+    TopLeft,      // natural size from the top-left corner, clipped
 };
 
 struct TextStyle {

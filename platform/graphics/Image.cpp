@@ -8,11 +8,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/foundation/Device.h"
+
 namespace platform {
 
 namespace {
 
-double gScreenScale = 2;
+// Set by the host; until then the current device profile's scale.
+std::optional<double> gScreenScale;
 
 bool looksLikeJpeg(const std::string& b)
 {
@@ -175,7 +178,7 @@ void Image::setScreenScale(double scale)
 
 double Image::screenScale()
 {
-    return gScreenScale;
+    return gScreenScale ? *gScreenScale : Device::current().scale;
 }
 
 Image::Image(int pixelWidth, int pixelHeight, double scale)

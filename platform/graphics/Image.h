@@ -28,7 +28,7 @@ public:
     static std::shared_ptr<Image> named(const std::string& name);
 
     // The main screen's scale (pixels per point), which picks bundle variants; the host sets
-    // it from the device profile. Default 2.
+    // it from the device profile. Until set, the current device profile's scale.
     static void setScreenScale(double scale);
     static double screenScale();
 

@@ -140,13 +140,16 @@ TEST(CanvasDraw, ImageScalingModes)
         {ImageScaling::ScaleToFill, {0, 0, 40, 40}, 5, 35},
         {ImageScaling::AspectFit, {0, 10, 40, 20}, 5, 35},
         {ImageScaling::AspectFill, {0, 0, 40, 40}, 15, 25},  // 80 px wide, clipped to the middle
+        {ImageScaling::Center, {10, 15, 20, 10}, 15, 25},     // natural 10 x 5 points
+        {ImageScaling::TopLeft, {0, 0, 20, 10}, 5, 15},
     };
     for (const auto& k : cases) {
         Canvas c({20, 20}, 2);
         c.drawImage(pic, {0, 0, 20, 20}, k.mode);
         EXPECT_EQ(inkBounds(c), k.ink) << int(k.mode);
-        EXPECT_EQ(at(c, k.redX, 20), kRed) << int(k.mode);
-        EXPECT_EQ(at(c, k.blueX, 20), kBlue) << int(k.mode);
+        const int row = int(k.ink.midY());
+        EXPECT_EQ(at(c, k.redX, row), kRed) << int(k.mode);
+        EXPECT_EQ(at(c, k.blueX, row), kBlue) << int(k.mode);
     }
 
     Canvas half({20, 20}, 1);
