@@ -1,0 +1,209 @@
+#include "platform/host/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+int gSdlUsers = 0;
+
+bool startVideo(std::string* error)
+{
+    if (gSdlUsers++ > 0)
+        return true;
+    // Signals are ours: SIGINT/SIGTERM go through the app's termination path, window or not.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        --gSdlUsers;
+        return false;
+    }
+    return true;
+}
+
+void stopVideo()
+{
+    if (--gSdlUsers == 0)
+        SDL_Quit();
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screenPoints, double screenScale,
+                                           std::string* error)
+{
+    if (!startVideo(error))
+        return nullptr;
+    std::unique_ptr<SdlWindow> w(new SdlWindow());
+    w->points_ = screenPoints;
+
+    // One window pixel per point, shrunk to fit the desktop's usable area when the device is taller.
+    double zoom = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        zoom = std::min({1.0, 0.95 * usable.w / screenPoints.width, 0.92 * usable.h / screenPoints.height});
+    w->zoom_ = zoom;
+    const int ww = std::max(1, static_cast<int>(std::lround(screenPoints.width * zoom)));
+    const int wh = std::max(1, static_cast<int>(std::lround(screenPoints.height * zoom)));
+    (void)screenScale;
+
+    w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_SHOWN);
+    if (!w->window_) {
+        if (error)
+            *error = SDL_GetError();
+        stopVideo();
+        return nullptr;
+    }
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+    if (!w->renderer_) {
+        if (error)
+            *error = SDL_GetError();
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+        stopVideo();
+        return nullptr;
+    }
+    return w;
+}
+
+SdlWindow::~SdlWindow()
+{
+    if (texture_)
+        SDL_DestroyTexture(texture_);
+    if (renderer_)
+        SDL_DestroyRenderer(renderer_);
+    if (window_) {
+        SDL_DestroyWindow(window_);
+        stopVideo();
+    }
+}
+
+void SdlWindow::present(const std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride)
+{
+    if (!texture_ || textureW_ != pixelWidth || textureH_ != pixelHeight) {
+        if (texture_)
+            SDL_DestroyTexture(texture_);
+        // Cairo's ARGB32 is a native-endian 32-bit word per pixel, which is SDL's ARGB8888.
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelWidth,
+                                     pixelHeight);
+        textureW_ = pixelWidth;
+        textureH_ = pixelHeight;
+    }
+    if (!texture_)
+        return;
+    SDL_UpdateTexture(texture_, nullptr, pixels, stride);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+Point SdlWindow::toPoints(int x, int y) const
+{
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    return {x * points_.width / std::max(ww, 1), y * points_.height / std::max(wh, 1)};
+}
+
+std::vector<HostEvent> SdlWindow::poll(double seconds)
+{
+    std::vector<HostEvent> out;
+    SDL_Event e;
+    bool have = SDL_WaitEventTimeout(&e, std::max(0, static_cast<int>(std::lround(seconds * 1000)))) == 1;
+    while (have) {
+        switch (e.type) {
+        case SDL_QUIT:
+            out.push_back({HostEvent::Kind::Close, {}, {}});
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                out.push_back({HostEvent::Kind::Close, {}, {}});
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                if (!minimized_) {
+                    minimized_ = true;
+                    out.push_back({HostEvent::Kind::Minimized, {}, {}});
+                }
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                if (minimized_) {
+                    minimized_ = false;
+                    out.push_back({HostEvent::Kind::Restored, {}, {}});
+                }
+                out.push_back({HostEvent::Kind::Exposed, {}, {}});
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                out.push_back({HostEvent::Kind::Exposed, {}, {}});
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT && !buttonDown_) {
+                buttonDown_ = true;
+                out.push_back({HostEvent::Kind::PointerDown, toPoints(e.button.x, e.button.y), {}});
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (buttonDown_)
+                out.push_back({HostEvent::Kind::PointerMove, toPoints(e.motion.x, e.motion.y), {}});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && buttonDown_) {
+                buttonDown_ = false;
+                out.push_back({HostEvent::Kind::PointerUp, toPoints(e.button.x, e.button.y), {}});
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            // One notch scrolls three lines of about 13 points, as desktop lists do.
+            const double step = 40;
+            double dx = e.wheel.x * step, dy = -e.wheel.y * step;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                dx = -dx;
+                dy = -dy;
+            }
+            out.push_back({HostEvent::Kind::Wheel, toPoints(mx, my), {dx, dy}});
+            break;
+        }
+        case SDL_KEYDOWN: {
+            HostEvent k{HostEvent::Kind::Key, {}, {}};
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            k.point = toPoints(mx, my);
+            bool known = true;
+            switch (e.key.keysym.sym) {
+            case SDLK_UP: k.key = HostEvent::ScrollKey::Up; break;
+            case SDLK_DOWN: k.key = HostEvent::ScrollKey::Down; break;
+            case SDLK_LEFT: k.key = HostEvent::ScrollKey::Left; break;
+            case SDLK_RIGHT: k.key = HostEvent::ScrollKey::Right; break;
+            case SDLK_PAGEUP: k.key = HostEvent::ScrollKey::PageUp; break;
+            case SDLK_PAGEDOWN: k.key = HostEvent::ScrollKey::PageDown; break;
+            case SDLK_HOME: k.key = HostEvent::ScrollKey::Home; break;
+            case SDLK_END: k.key = HostEvent::ScrollKey::End; break;
+            default: known = false; break;
+            }
+            if (known)
+                out.push_back(k);
+            break;
+        }
+        default:
+            break;
+        }
+        have = SDL_PollEvent(&e) == 1;
+    }
+    return out;
+}
+
+}  // namespace platform
