@@ -1,21 +1,409 @@
 #include "platform/foundation/CurlUrlLoader.h"
 
+#include <curl/curl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
 namespace platform {
 
-struct CurlUrlLoader::State {};
+namespace {
 
-CurlUrlLoader::CurlUrlLoader() : state_(std::make_unique<State>()) {}
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 16;
+constexpr double kDefaultTimeout = 60;
+constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && startsWithNoCase(a, b); }
+
+// Header text must not be able to start another header line.
+bool safeHeaderText(const std::string& s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+UrlError::Code errorCodeFor(CURLcode rc, bool tooLarge)
+{
+    switch (rc) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return UrlError::Code::UnsupportedScheme;
+    case CURLE_URL_MALFORMAT:
+        return UrlError::Code::InvalidUrl;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return UrlError::Code::CannotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return UrlError::Code::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return UrlError::Code::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+        return UrlError::Code::TooLarge;
+    case CURLE_WRITE_ERROR:
+        return tooLarge ? UrlError::Code::TooLarge : UrlError::Code::Network;
+    default:
+        return UrlError::Code::Network;
+    }
+}
+
+struct Transfer {
+    std::shared_ptr<UrlConnection> connection;
+    CURL* easy = nullptr;
+    CURLU* url = nullptr;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = "";
+    std::size_t cap = 0;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    bool responseSent = false;
+    bool sawLocation = false;  // in the header block being read
+    double timeout = kDefaultTimeout;
+    SteadyClock::time_point lastActivity = SteadyClock::now();
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+        curl_url_cleanup(url);
+    }
+
+    void touch() { lastActivity = SteadyClock::now(); }
+
+    double idleDeadlineIn(SteadyClock::time_point now) const
+    {
+        return timeout - std::chrono::duration<double>(now - lastActivity).count();
+    }
+
+    void sendResponse()
+    {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        responseSent = true;
+        RunLoop::main().post([c = connection, status] { c->deliverResponse(static_cast<int>(status)); });
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t len = size * count;
+        const std::string_view line(data, len);
+        t->touch();
+        if (startsWithNoCase(line, "HTTP/")) {
+            t->sawLocation = false;
+        } else if (startsWithNoCase(line, "Location:")) {
+            t->sawLocation = true;
+        } else if (line == "\r\n" || line == "\n") {
+            // End of one header block. Only the final response is reported: not 1xx, not a
+            // redirect that is being followed, not trailers after the body.
+            long status = 0;
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+            const bool followed = status >= 300 && status < 400 && t->sawLocation;
+            if (!t->responseSent && status >= 200 && !followed)
+                t->sendResponse();
+        }
+        return len;
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t len = size * count;
+        t->touch();
+        if (len > t->cap - t->received) {
+            t->tooLarge = true;
+            return 0;  // anything but len aborts the transfer
+        }
+        t->received += len;
+        if (!t->responseSent)
+            t->sendResponse();
+        RunLoop::main().post([c = t->connection, chunk = std::string(data, len)] { c->deliverData(chunk); });
+        return len;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (dlnow != t->lastDown || ulnow != t->lastUp) {
+            t->lastDown = dlnow;
+            t->lastUp = ulnow;
+            t->touch();
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+struct CurlUrlLoader::State {
+    CURLM* multi = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // by connection id
+
+    // System CAs plus the trusted extra CA, written once per extra file into a private temp file,
+    // so curl keeps verifying against the system store and can cache the combined one.
+    std::string caKey;
+    std::string caBundle;
+
+    ~State()
+    {
+        transfers.clear();
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (!caBundle.empty())
+            ::unlink(caBundle.c_str());
+    }
+
+    std::string caBundleFor(const std::string& extra)
+    {
+        if (extra.empty())
+            return {};
+        struct stat st {};
+        if (::stat(extra.c_str(), &st) != 0)
+            return {};
+        std::string key = extra + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                          std::to_string(st.st_mtim.tv_nsec) + '\n' + std::to_string(st.st_size);
+        if (key == caKey)
+            return caBundle;
+
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        std::string system = readFile(info && info->cainfo ? info->cainfo : kFallbackSystemBundle);
+        std::string pem = system + "\n" + readFile(extra) + "\n";
+
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hdw-ca-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = ::mkstemp(name.data());
+        if (fd < 0)
+            return {};
+        bool ok = ::write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size());
+        ::close(fd);
+        if (!ok) {
+            ::unlink(name.data());
+            return {};
+        }
+        if (!caBundle.empty())
+            ::unlink(caBundle.c_str());
+        caKey = key;
+        caBundle = name.data();
+        return caBundle;
+    }
+
+    std::unique_ptr<Transfer> take(std::uint64_t id)
+    {
+        auto it = transfers.find(id);
+        if (it == transfers.end())
+            return nullptr;
+        auto t = std::move(it->second);
+        transfers.erase(it);
+        curl_multi_remove_handle(multi, t->easy);
+        return t;
+    }
+};
+
+CurlUrlLoader::CurlUrlLoader() : state_(std::make_unique<State>())
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+    state_->multi = curl_multi_init();
+}
+
 CurlUrlLoader::~CurlUrlLoader() = default;
+
+namespace {
+
+void postFailure(const std::shared_ptr<UrlConnection>& connection, UrlError::Code code, std::string message)
+{
+    RunLoop::main().post([c = connection, error = UrlError{code, std::move(message)}] { c->deliverFailure(error); });
+}
+
+}  // namespace
 
 void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
 {
-    RunLoop::main().post([connection] {
-        connection->deliverFailure({UrlError::Code::Network, "network loading is not available yet"});
-    });
+    const UrlRequest& request = connection->request();
+    auto t = std::make_unique<Transfer>();
+    t->connection = connection;
+
+    // Only http and https, checked here so a refused URL fails on the next turn without I/O.
+    t->url = curl_url();
+    if (!t->url)
+        return postFailure(connection, UrlError::Code::Network, "out of memory");
+    CURLUcode urc = curl_url_set(t->url, CURLUPART_URL, request.url.c_str(), 0);
+    if (urc == CURLUE_UNSUPPORTED_SCHEME)
+        return postFailure(connection, UrlError::Code::UnsupportedScheme, "unsupported URL scheme");
+    if (urc != CURLUE_OK)
+        return postFailure(connection, UrlError::Code::InvalidUrl, "malformed URL");
+    char* scheme = nullptr;
+    if (curl_url_get(t->url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        return postFailure(connection, UrlError::Code::InvalidUrl, "malformed URL");
+    const bool web = equalsNoCase(scheme, "http") || equalsNoCase(scheme, "https");
+    curl_free(scheme);
+    if (!web)
+        return postFailure(connection, UrlError::Code::UnsupportedScheme, "unsupported URL scheme");
+
+    const bool post = request.method == "POST";
+    if (!post && request.method != "GET")
+        return postFailure(connection, UrlError::Code::InvalidUrl, "unsupported method");
+
+    bool hasCacheControl = false, hasPragma = false;
+    for (const auto& [name, value] : request.headers) {
+        if (name.empty() || name.find(':') != std::string::npos || !safeHeaderText(name) || !safeHeaderText(value))
+            return postFailure(connection, UrlError::Code::InvalidUrl, "malformed header");
+        hasCacheControl |= equalsNoCase(name, "Cache-Control");
+        hasPragma |= equalsNoCase(name, "Pragma");
+        t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+    }
+    if (request.cachePolicy == UrlRequest::CachePolicy::ReloadIgnoringCache) {
+        if (!hasCacheControl)
+            t->headers = curl_slist_append(t->headers, "Cache-Control: no-cache");
+        if (!hasPragma)
+            t->headers = curl_slist_append(t->headers, "Pragma: no-cache");
+    }
+    if (post)
+        t->headers = curl_slist_append(t->headers, "Expect:");  // no 100-continue round trip
+
+    t->easy = curl_easy_init();
+    if (!t->easy)
+        return postFailure(connection, UrlError::Code::Network, "out of memory");
+    t->cap = UrlLoader::maxBodyBytes();
+    if (std::isfinite(request.timeout) && request.timeout > 0)
+        t->timeout = request.timeout;
+
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_CURLU, t->url);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string bundle = state_->caBundleFor(UrlLoader::trustedCaFile());
+    if (!bundle.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, bundle.c_str());
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // the cap counts decoded bytes
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(t->cap, INT64_MAX)));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (post) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+
+    if (curl_multi_add_handle(state_->multi, e) != CURLM_OK)
+        return postFailure(connection, UrlError::Code::Network, "cannot start the load");
+    t->touch();
+    state_->transfers[connection->id()] = std::move(t);
+    RunLoop::main().addIoSource(this);
 }
 
-void CurlUrlLoader::cancel(UrlConnection&) {}
-bool CurlUrlLoader::busy() const { return false; }
-void CurlUrlLoader::pump(double) {}
+void CurlUrlLoader::cancel(UrlConnection& connection)
+{
+    auto t = state_->take(connection.id());
+}
+
+bool CurlUrlLoader::busy() const { return !state_->transfers.empty(); }
+
+void CurlUrlLoader::pump(double maxWait)
+{
+    State& s = *state_;
+    if (s.transfers.empty())
+        return;
+
+    // Wake up in time for the nearest idle timeout.
+    auto now = SteadyClock::now();
+    double wait = std::max(0.0, maxWait);
+    for (const auto& [id, t] : s.transfers)
+        wait = std::min(wait, std::max(0.0, t->idleDeadlineIn(now)));
+    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
+
+    int running = 0;
+    curl_multi_perform(s.multi, &running);
+
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+        if (msg->msg != CURLMSG_DONE)
+            continue;
+        Transfer* raw = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+        const CURLcode rc = msg->data.result;
+        auto t = s.take(raw->connection->id());
+        if (!t)
+            continue;
+        if (rc == CURLE_OK) {
+            if (!t->responseSent)
+                t->sendResponse();
+            RunLoop::main().post([c = t->connection] { c->deliverFinished(); });
+        } else {
+            std::string message = curl_easy_strerror(rc);
+            if (t->tooLarge)
+                message = "body larger than allowed";
+            else if (t->errorText[0])
+                message += std::string(": ") + t->errorText;
+            postFailure(t->connection, errorCodeFor(rc, t->tooLarge), message);
+        }
+    }
+
+    now = SteadyClock::now();
+    std::vector<std::uint64_t> idle;
+    for (const auto& [id, t] : s.transfers)
+        if (t->idleDeadlineIn(now) <= 0)
+            idle.push_back(id);
+    for (auto id : idle)
+        if (auto t = s.take(id))
+            postFailure(t->connection, UrlError::Code::Timeout, "no data within the time limit");
+}
 
 }  // namespace platform

@@ -1,0 +1,513 @@
+// The real loader against HTTP(S) servers on loopback, driven by a real-clock run loop.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
+#include "tools/tlscert/TlsCert.h"
+
+using platform::RunLoop;
+using platform::UrlConnection;
+using platform::UrlError;
+using platform::UrlLoader;
+using platform::UrlRequest;
+
+namespace {
+
+constexpr double kWait = 10;
+// The server compresses text for clients that accept it, which holds streamed chunks back.
+constexpr const char* kRaw = "application/octet-stream";  // generous bound on real I/O; tests end as soon as the load does
+
+// What one load delivered.
+class Recorder : public platform::UrlConnectionDelegate {
+public:
+    std::vector<int> statuses;
+    std::string body;
+    int chunks = 0;
+    bool finished = false;
+    bool failed = false;
+    UrlError error;
+    int callbacksAfterEnd = 0;
+    std::function<void()> onData;
+
+    bool done() const { return finished || failed; }
+
+    void didReceiveResponse(int status) override
+    {
+        callbacksAfterEnd += done();
+        statuses.push_back(status);
+    }
+    void didReceiveData(const std::string& chunk) override
+    {
+        callbacksAfterEnd += done();
+        body += chunk;
+        ++chunks;
+        if (onData)
+            onData();
+    }
+    void didFinishLoading() override
+    {
+        callbacksAfterEnd += done();
+        finished = true;
+    }
+    void didFail(const UrlError& e) override
+    {
+        callbacksAfterEnd += done();
+        failed = true;
+        error = e;
+    }
+};
+
+// An HTTP(S) server on 127.0.0.1 on a thread. Handlers that stall wait on `released()`.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::unique_ptr<httplib::Server> server) : server_(std::move(server))
+    {
+        // One request per connection, so stopping never waits on an idle kept-alive connection.
+        server_->set_keep_alive_max_count(1);
+    }
+    ~LoopbackServer()
+    {
+        release();
+        server_->stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    httplib::Server& http() { return *server_; }
+
+    void start()
+    {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    int port() const { return port_; }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    // Waits up to `seconds` for release(); true once released.
+    bool waitForRelease(double seconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return released_; });
+    }
+
+    void record(const httplib::Request& req)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastMethod_ = req.method;
+        lastBody_ = req.body;
+        lastHeaders_ = req.headers;
+    }
+    std::string lastMethod()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastMethod_;
+    }
+    std::string lastBody()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastBody_;
+    }
+    std::string lastHeader(const std::string& name)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = lastHeaders_.find(name);
+        return it == lastHeaders_.end() ? "<none>" : it->second;
+    }
+
+    std::atomic<bool> clientGone{false};
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = -1;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
+    std::string lastMethod_, lastBody_;
+    httplib::Headers lastHeaders_;
+};
+
+void addRoutes(LoopbackServer& s)
+{
+    auto& h = s.http();
+    h.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    h.Get("/error", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 500;
+        res.set_content("oops", "text/plain");
+    });
+    auto echo = [&s](const httplib::Request& req, httplib::Response& res) {
+        s.record(req);
+        res.set_content("echo", "text/plain");
+    };
+    h.Get("/echo", echo);
+    h.Post("/echo", echo);
+    h.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(kRaw, [](size_t, httplib::DataSink& sink) {
+            for (const char* part : {"part1-", "part2-", "part3"})
+                sink.write(part, std::strlen(part));
+            sink.done();
+            return true;
+        });
+    });
+    // Headers and a first chunk, then more every few milliseconds until the client goes away.
+    h.Get("/endless", [&s](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(kRaw, [&s](size_t, httplib::DataSink& sink) {
+            while (sink.write("more", 4)) {
+                if (s.waitForRelease(0.005))
+                    return false;
+            }
+            s.clientGone = true;
+            return false;
+        });
+    });
+    // Headers, then silence.
+    h.Get("/stall-body", [&s](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(kRaw, [&s](size_t, httplib::DataSink&) {
+            s.waitForRelease(kWait);
+            return false;
+        });
+    });
+    // Nothing at all.
+    h.Get("/stall-headers", [&s](const httplib::Request&, httplib::Response& res) {
+        s.waitForRelease(kWait);
+        res.set_content("late", "text/plain");
+    });
+    // A slow but steady body: a chunk every 100 ms for about 600 ms.
+    h.Get("/trickle", [&s](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(kRaw, [&s](size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 6; ++i) {
+                if (!sink.write("t", 1) || s.waitForRelease(0.1))
+                    return false;
+            }
+            sink.done();
+            return true;
+        });
+    });
+    h.Get("/redirect-ok", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok", 302); });
+    h.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("file:///etc/passwd", 302);
+    });
+    h.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("ftp://127.0.0.1/x", 301);
+    });
+    h.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
+    });
+    h.Get("/bytes-chunked", [](const httplib::Request& req, httplib::Response& res) {
+        const std::size_t n = std::stoul(req.get_param_value("n"));
+        res.set_chunked_content_provider("application/octet-stream", [n](size_t, httplib::DataSink& sink) {
+            std::string block(100, 'x');
+            for (std::size_t sent = 0; sent < n; sent += block.size())
+                if (!sink.write(block.data(), std::min(block.size(), n - sent)))
+                    return false;
+            sink.done();
+            return true;
+        });
+    });
+}
+
+class UrlLoaderTest : public ::testing::Test {
+protected:
+    UrlLoaderTest()
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // a server write to a closed client must not end the test
+        loop_ = std::make_shared<RunLoop>();
+        RunLoop::installMain(loop_);
+        UrlLoader::install(nullptr);
+    }
+    ~UrlLoaderTest() override
+    {
+        // Drop what is still in flight before the server goes.
+        for (auto& c : started_)
+            c->cancel();
+        servers_.clear();
+        UrlLoader::setTrustedCaFile("");
+        UrlLoader::setMaxBodyBytes(UrlConnection::kDefaultMaxBodyBytes);
+        RunLoop::installMain(nullptr);
+        if (!tmp_.empty())
+            std::filesystem::remove_all(tmp_);
+    }
+
+    LoopbackServer& httpServer()
+    {
+        servers_.push_back(std::make_unique<LoopbackServer>(std::make_unique<httplib::Server>()));
+        addRoutes(*servers_.back());
+        servers_.back()->start();
+        return *servers_.back();
+    }
+
+    LoopbackServer& httpsServer(const tlscert::Files& files)
+    {
+        servers_.push_back(std::make_unique<LoopbackServer>(
+            std::make_unique<httplib::SSLServer>(files.certFile.c_str(), files.keyFile.c_str())));
+        addRoutes(*servers_.back());
+        servers_.back()->start();
+        return *servers_.back();
+    }
+
+    std::string tempDir()
+    {
+        if (tmp_.empty()) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "urltest-XXXXXX").string();
+            if (::mkdtemp(pattern.data()))
+                tmp_ = pattern;
+        }
+        return tmp_;
+    }
+
+    std::shared_ptr<UrlConnection> start(UrlRequest request, const std::shared_ptr<Recorder>& rec)
+    {
+        started_.push_back(UrlConnection::start(request, rec));
+        return started_.back();
+    }
+    std::shared_ptr<Recorder> load(const std::string& url, double timeout = 60)
+    {
+        auto rec = std::make_shared<Recorder>();
+        UrlRequest r;
+        r.url = url;
+        r.timeout = timeout;
+        start(r, rec);
+        loop_->runUntil([&] { return rec->done(); }, kWait);
+        return rec;
+    }
+
+    static std::string at(const LoopbackServer& s, const std::string& path, const char* scheme = "http",
+                          const char* host = "127.0.0.1")
+    {
+        return std::string(scheme) + "://" + host + ":" + std::to_string(s.port()) + path;
+    }
+
+    std::shared_ptr<RunLoop> loop_;
+    std::vector<std::unique_ptr<LoopbackServer>> servers_;
+    std::vector<std::shared_ptr<UrlConnection>> started_;
+    std::string tmp_;
+};
+
+TEST_F(UrlLoaderTest, DeliversStatusBodyAndEnd)
+{
+    auto& server = httpServer();
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+        int minChunks;
+    };
+    for (const Case& c : {Case{"/ok", 200, "hello", 1}, Case{"/error", 500, "oops", 1},
+                          Case{"/chunked", 200, "part1-part2-part3", 1}, Case{"/redirect-ok", 200, "hello", 1}}) {
+        SCOPED_TRACE(c.path);
+        auto rec = load(at(server, c.path));
+        EXPECT_TRUE(rec->finished);
+        EXPECT_FALSE(rec->failed) << rec->error.message;
+        EXPECT_EQ(rec->statuses, std::vector<int>{c.status});  // the final status only, once
+        EXPECT_EQ(rec->body, c.body);
+        EXPECT_GE(rec->chunks, c.minChunks);
+        EXPECT_EQ(rec->callbacksAfterEnd, 0);
+    }
+}
+
+TEST_F(UrlLoaderTest, SendsMethodHeadersBodyAndCachePolicy)
+{
+    auto& server = httpServer();
+
+    UrlRequest post;
+    post.url = at(server, "/echo");
+    post.method = "POST";
+    post.headers = {{"User-Agent", "TestAgent"}, {"Content-Type", "application/x-test"}};
+    post.body = std::string("a\0b\r\n--xyz--\r\n", 14);
+    auto rec = std::make_shared<Recorder>();
+    start(post, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->finished) << rec->error.message;
+    EXPECT_EQ(server.lastMethod(), "POST");
+    EXPECT_EQ(server.lastBody(), post.body);
+    EXPECT_EQ(server.lastHeader("User-Agent"), "TestAgent");
+    EXPECT_EQ(server.lastHeader("Content-Type"), "application/x-test");
+    EXPECT_EQ(server.lastHeader("Cache-Control"), "<none>");
+    EXPECT_EQ(server.lastHeader("Expect"), "<none>");
+
+    UrlRequest get;
+    get.url = at(server, "/echo");
+    get.cachePolicy = UrlRequest::CachePolicy::ReloadIgnoringCache;
+    rec = std::make_shared<Recorder>();
+    start(get, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_EQ(server.lastMethod(), "GET");
+    EXPECT_EQ(server.lastHeader("Cache-Control"), "no-cache");
+    EXPECT_EQ(server.lastHeader("Pragma"), "no-cache");
+
+    // A header value that would start another header line is refused, not sent.
+    UrlRequest bad;
+    bad.url = at(server, "/echo");
+    bad.headers = {{"X-Test", "a\r\nInjected: yes"}};
+    rec = std::make_shared<Recorder>();
+    start(bad, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::InvalidUrl);
+}
+
+TEST_F(UrlLoaderTest, RefusesBadUrlsOnALaterTurn)
+{
+    auto& server = httpServer();
+    struct Case {
+        std::string url;
+        UrlError::Code code;
+    };
+    const std::vector<Case> cases = {
+        {"file:///etc/passwd", UrlError::Code::UnsupportedScheme},
+        {"ftp://127.0.0.1/x", UrlError::Code::UnsupportedScheme},
+        {"gopher://127.0.0.1/x", UrlError::Code::UnsupportedScheme},
+        {"", UrlError::Code::InvalidUrl},
+        {"not a url", UrlError::Code::InvalidUrl},
+        {"http://", UrlError::Code::InvalidUrl},
+        {at(server, "/redirect-file"), UrlError::Code::UnsupportedScheme},
+        {at(server, "/redirect-ftp"), UrlError::Code::UnsupportedScheme},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto rec = std::make_shared<Recorder>();
+        UrlRequest r;
+        r.url = c.url;
+        start(r, rec);
+        EXPECT_FALSE(rec->done());  // never from inside start()
+        ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+        EXPECT_TRUE(rec->failed);
+        EXPECT_EQ(rec->error.code, c.code) << rec->error.message;
+        EXPECT_TRUE(rec->statuses.empty());
+        EXPECT_TRUE(rec->body.empty());
+    }
+}
+
+TEST_F(UrlLoaderTest, RefusedConnectionFails)
+{
+    // A port that was just free: bind, read the port, close.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    ::close(fd);
+
+    auto rec = load("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::CannotConnect) << rec->error.message;
+}
+
+TEST_F(UrlLoaderTest, CancelMidBodyStopsCallbacksAndTheTransfer)
+{
+    auto& server = httpServer();
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest r;
+    r.url = at(server, "/endless");
+    auto connection = start(r, rec);
+    rec->onData = [&] { connection->cancel(); };  // from inside a callback
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->chunks > 0; }, kWait));
+
+    // The socket is really closed: the server notices while the loop keeps running.
+    EXPECT_TRUE(loop_->runUntil([&] { return server.clientGone.load(); }, kWait));
+    loop_->runReady();
+    EXPECT_EQ(rec->chunks, 1);
+    EXPECT_FALSE(rec->done());
+    EXPECT_FALSE(connection->isRunning());
+}
+
+TEST_F(UrlLoaderTest, TimesOutWhenNoDataArrivesForTheTimeout)
+{
+    auto& server = httpServer();
+    for (const char* path : {"/stall-headers", "/stall-body"}) {
+        SCOPED_TRACE(path);
+        const auto begin = std::chrono::steady_clock::now();
+        auto rec = load(at(server, path), 0.3);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        EXPECT_TRUE(rec->failed);
+        EXPECT_EQ(rec->error.code, UrlError::Code::Timeout) << rec->error.message;
+        EXPECT_GE(took, 0.25);
+        EXPECT_LT(took, 3.0);
+    }
+    // The limit is on silence, not on the whole load: a body that keeps coming is not cut off.
+    auto rec = load(at(server, "/trickle"), 0.3);
+    EXPECT_TRUE(rec->finished) << rec->error.message;
+    EXPECT_EQ(rec->body, "tttttt");
+}
+
+TEST_F(UrlLoaderTest, BodiesOverTheCapFail)
+{
+    auto& server = httpServer();
+    UrlLoader::setMaxBodyBytes(1000);
+    struct Case {
+        const char* path;
+        bool ok;
+    };
+    for (const Case& c : {Case{"/bytes?n=1000", true}, Case{"/bytes?n=1001", false},
+                          Case{"/bytes-chunked?n=1000", true}, Case{"/bytes-chunked?n=5000", false}}) {
+        SCOPED_TRACE(c.path);
+        auto rec = load(at(server, c.path));
+        EXPECT_EQ(rec->finished, c.ok) << rec->error.message;
+        if (!c.ok) {
+            EXPECT_EQ(rec->error.code, UrlError::Code::TooLarge) << rec->error.message;
+        }
+        EXPECT_LE(rec->body.size(), 1000u);
+    }
+}
+
+TEST_F(UrlLoaderTest, VerifiesCertificatesAgainstTheTrustedCa)
+{
+    const auto files = tlscert::makeSelfSigned(tempDir(), {"localhost", "127.0.0.1"});
+    auto& server = httpsServer(files);
+
+    // Without the CA named as trusted, the self-signed chain is refused.
+    auto rec = load(at(server, "/ok", "https", "localhost"));
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::Tls) << rec->error.message;
+
+    UrlLoader::setTrustedCaFile(files.caFile);
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        rec = load(at(server, "/ok", "https", host));
+        EXPECT_TRUE(rec->finished) << rec->error.message;
+        EXPECT_EQ(rec->statuses, std::vector<int>{200});
+        EXPECT_EQ(rec->body, "hello");
+    }
+}
+
+TEST_F(UrlLoaderTest, TrustedCaDoesNotWaiveTheHostNameCheck)
+{
+    const auto files = tlscert::makeSelfSigned(tempDir(), {"localhost"});
+    auto& server = httpsServer(files);
+    UrlLoader::setTrustedCaFile(files.caFile);
+
+    auto rec = load(at(server, "/ok", "https", "127.0.0.1"));
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::Tls) << rec->error.message;
+}
+
+}  // namespace
