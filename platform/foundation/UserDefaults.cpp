@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
@@ -55,12 +57,40 @@ UserDefaults::UserDefaults()
     std::rename(path.c_str(), (path + ".damaged").c_str());
 }
 
+UserDefaults::~UserDefaults() = default;
+
 UserDefaults& UserDefaults::standard()
 {
     auto& s = slot();
-    if (!s)
+    if (!s) {
         s.reset(new UserDefaults());
+        // Changes not yet written go to disk when the process ends normally.
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            std::atexit([] {
+                if (auto& d = slot())
+                    d->synchronize();
+            });
+        }
+    }
     return *s;
+}
+
+void UserDefaults::changed()
+{
+    dirty_ = true;
+    if (savePending_)
+        return;
+    savePending_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    RunLoop::main().post([this, alive] {
+        if (alive.expired())
+            return;
+        savePending_ = false;
+        if (dirty_)
+            synchronize();
+    });
 }
 
 void UserDefaults::resetStandard() { slot().reset(); }
@@ -107,7 +137,7 @@ void UserDefaults::setDate(const std::string& key, double unixTime)
         return;
     values_[key] = unixTime;
     dateKeys_.insert(key);
-    dirty_ = true;
+    changed();
 }
 
 bool UserDefaults::setObject(const std::string& key, const json& value)
@@ -120,14 +150,14 @@ bool UserDefaults::setObject(const std::string& key, const json& value)
         return false;
     values_[key] = value;
     dateKeys_.erase(key);
-    dirty_ = true;
+    changed();
     return true;
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key)
 {
     if (values_.erase(key) > 0)
-        dirty_ = true;
+        changed();
     dateKeys_.erase(key);
 }
 

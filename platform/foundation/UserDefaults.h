@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,7 +12,8 @@ namespace platform {
 // Persistent key-value settings, stored as an XML property list in Library/Preferences/.
 // Missing keys read as NO / 0 / nullopt / null. Values of another kind are converted the way
 // JsonValue does ("12abc" reads as integer 12, a number as text "12"); nothing throws.
-// Changes are kept in memory until synchronize() writes them (dates to whole seconds).
+// Changes are written on the main loop's next turn, at normal process exit, or at once by
+// synchronize() (dates to whole seconds).
 class UserDefaults {
 public:
     static UserDefaults& standard();
@@ -42,12 +44,17 @@ public:
     // The file the defaults live in.
     static std::string filePath();
 
+    ~UserDefaults();
+
 private:
     UserDefaults();
+    void changed();
 
     json values_ = json::object();
     std::set<std::string> dateKeys_;
     bool dirty_ = false;
+    bool savePending_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets a queued save see that we went
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestLoop.h"
 
 using platform::UserDefaults;
 
@@ -44,25 +45,32 @@ TEST(UserDefaultsTest, EveryKindSurvivesARestartAfterSynchronize)
     EXPECT_NE(text->find("<date>2023-11-14T22:15:23Z</date>"), std::string::npos);
 }
 
-TEST(UserDefaultsTest, UnsavedChangesAreLostButRemovalsAreKeptOnceSaved)
-{
+class UserDefaultsLoopTest : public testing_support::VirtualLoopTest {
+protected:
     testing_support::TempHome home;
+};
+
+TEST_F(UserDefaultsLoopTest, ChangesAreWrittenOnTheNextTurnWithoutSynchronize)
+{
     auto& d = UserDefaults::standard();
     d.setString("featureAppId", "123");
-    d.setString("clickLink", "http://x");
-    d.synchronize();
+    d.setInteger("ImageSaveLimit", 4);
+    runUntilIdle();
     d.removeObjectForKey("featureAppId");
-    d.setObject("clickLink", nullptr);
-    d.setInteger("unsaved", 5);
-    EXPECT_FALSE(d.hasKey("clickLink"));
+    d.setObject("clickLink", nullptr);  // absent already: nothing to do
+    runUntilIdle();
+    d.setInteger("ImageSaveLimit", 5);  // the process ends before the loop turns again
 
-    EXPECT_TRUE(restart().hasKey("featureAppId"));  // never synchronized
-    EXPECT_FALSE(UserDefaults::standard().hasKey("unsaved"));
+    auto& e = restart();
+    EXPECT_FALSE(e.hasKey("featureAppId"));
+    EXPECT_EQ(e.integerForKey("ImageSaveLimit"), 4);
 
-    UserDefaults::standard().removeObjectForKey("featureAppId");
-    UserDefaults::standard().removeObjectForKey("clickLink");
-    UserDefaults::standard().synchronize();
-    EXPECT_FALSE(restart().hasKey("featureAppId"));
+    // A save queued by the instance that went must not write for the new one.
+    e.setInteger("ImageSaveLimit", 6);
+    auto& f = restart();
+    runUntilIdle();
+    EXPECT_EQ(restart().integerForKey("ImageSaveLimit"), 4);
+    (void)f;
 }
 
 TEST(UserDefaultsTest, MissingAndOtherKindsReadAsTheirDefaultOrConversion)
