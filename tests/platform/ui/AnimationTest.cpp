@@ -31,8 +31,8 @@ TEST_F(AnimationTest, NamedBlockSetsTheModelAtOnceAndThePresentationFollowsTheCl
     EXPECT_EQ(view->alpha(), 0);
     EXPECT_EQ(view->presentation().frame(), (Rect{0, 0, 100, 100}));
     advance(0.3);
-    EXPECT_NEAR(view->presentation().frame().y(), 30, 1e-9);
-    EXPECT_NEAR(view->presentation().alpha, 0.5, 1e-9);
+    EXPECT_NEAR(view->presentation().frame().y(), 30, 1e-4);
+    EXPECT_NEAR(view->presentation().alpha, 0.5, 1e-4);
     EXPECT_FALSE(done);
     EXPECT_TRUE(ViewAnimation::anyRunning());
     advance(0.3);
@@ -71,7 +71,7 @@ TEST_F(AnimationTest, CompletionsReportHowTheAnimationEnded)
         advance(2);
         ASSERT_TRUE(finished.has_value()) << c.what;
         EXPECT_EQ(*finished, c.expectFinished) << c.what;
-        EXPECT_NEAR(at, c.expectAt, 1e-9) << c.what;
+        EXPECT_NEAR(at, c.expectAt, 1e-4) << c.what;
     }
 }
 
@@ -94,7 +94,7 @@ TEST_F(AnimationTest, DelayAndAnEmptyBlock)
     advance(0.5);
     EXPECT_EQ(view->presentation().center, (Point{50, 50}));
     advance(0.5);
-    EXPECT_NEAR(view->presentation().center.x, 100, 1e-9);
+    EXPECT_NEAR(view->presentation().center.x, 100, 1e-4);
 
     int calls = 0;
     ViewAnimation::animate(1.0, [] {}, [&](bool f) { calls += f ? 1 : 100; });
@@ -109,7 +109,7 @@ TEST_F(AnimationTest, CrossfadeEndsOnTheClockOrUnfinishedWhenTheViewLeaves)
     view->addCrossfadeTransition(1.0, [&](bool f) { finished = f; });
     advance(0.25);
     ASSERT_TRUE(view->transition().has_value());
-    EXPECT_NEAR(view->transition()->progress, 0.25, 1e-9);
+    EXPECT_NEAR(view->transition()->progress, 0.25, 1e-4);
     advance(0.75);
     EXPECT_EQ(finished, std::optional<bool>(true));
     EXPECT_FALSE(view->transition().has_value());

@@ -87,6 +87,7 @@ TEST_F(TouchTest, HitTestingSkipsViewsThatCannotTakeTouches)
         const char* what;
         std::function<void()> change;
         View* expected;
+        Point at{15, 15};
     };
     std::vector<Case> cases = {
         {"front child", [] {}, child.get()},
@@ -95,7 +96,7 @@ TEST_F(TouchTest, HitTestingSkipsViewsThatCannotTakeTouches)
         {"alpha just enough", [&] { front->setAlpha(0.01); }, child.get()},
         {"interaction off on an ancestor", [&] { front->setUserInteractionEnabled(false); }, back.get()},
         {"interaction off on the view", [&] { child->setUserInteractionEnabled(false); }, front.get()},
-        {"outside the superview's bounds", [&] { child->setFrame({150, 150, 20, 20}); }, back.get()},
+        {"outside the superview's bounds", [&] { child->setFrame({150, 150, 20, 20}); }, back.get(), {155, 155}},
         {"interaction off on the window", [&] { window.setUserInteractionEnabled(false); }, nullptr},
     };
     for (auto& c : cases) {
@@ -107,7 +108,7 @@ TEST_F(TouchTest, HitTestingSkipsViewsThatCannotTakeTouches)
         }
         child->setFrame({10, 10, 20, 20});
         c.change();
-        EXPECT_EQ(window.hitTest({15, 15}), c.expected) << c.what;
+        EXPECT_EQ(window.hitTest(c.at), c.expected) << c.what;
     }
 }
 

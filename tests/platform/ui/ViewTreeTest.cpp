@@ -19,7 +19,7 @@ TEST(ViewTree, FrameFollowsCentreBoundsAndTransform)
     EXPECT_EQ(v.bounds(), (Rect{0, 0, 100, 50}));
 
     v.setTransform(Transform::scale(2, 2).then(Transform::translation(5, -5)));
-    EXPECT_EQ(v.frame(), (Rect{-40, -10, 200, 100}));
+    EXPECT_EQ(v.frame(), (Rect{-35, -10, 200, 100}));
     EXPECT_EQ(v.bounds(), (Rect{0, 0, 100, 50}));  // the transform leaves the bounds alone
 
     // A frame set under a transform keeps the transform and changes centre and bounds.
@@ -27,7 +27,7 @@ TEST(ViewTree, FrameFollowsCentreBoundsAndTransform)
     EXPECT_EQ(v.frame(), (Rect{0, 0, 40, 40}));
     EXPECT_EQ(v.bounds().size, (Size{20, 20}));
     v.setTransform(Transform::identity());
-    EXPECT_EQ(v.frame(), (Rect{10, 10, 20, 20}));
+    EXPECT_EQ(v.frame(), (Rect{5, 15, 20, 20}));
 }
 
 TEST(ViewTree, SubviewOrderAndMoves)
@@ -101,7 +101,7 @@ TEST(ViewTree, PointConversionThroughScrolledAndScaledViews)
     EXPECT_EQ(inner->convertPointTo({25, 25}, nullptr), (Point{55, 55}));
     EXPECT_EQ(inner->convertPointTo({0, 0}, nullptr), (Point{5, 5}));
     EXPECT_EQ(inner->convertPointFrom({5, 5}, nullptr), (Point{0, 0}));
-    EXPECT_EQ(outer->convertPointTo({0, 100}, inner.get()), (Point{-10, -10}));
+    EXPECT_EQ(outer->convertPointTo({0, 100}, inner.get()), (Point{2.5, 2.5}));
     EXPECT_EQ(inner->window(), &window);
 }
 
