@@ -1,0 +1,131 @@
+// endpoint-server: the local stand-in for the maker's endpoint (see README.md).
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/endpoint-server/EndpointServer.h"
+#include "tools/endpoint-server/SettingsFile.h"
+#include "tools/endpoint-server/Token.h"
+#include "tools/tlscert/TlsCert.h"
+
+namespace {
+
+// Used when neither --key nor the bundled settings file gives one.
+constexpr const char* kFallbackKey = "5D0C7B2E-9A41-4F86-B3E5-0C2A7D9F1E64";
+
+void usage() {
+    std::cerr << "usage: endpoint-server --dir DIR [--port N] [--key KEY] [--config FILE]\n"
+                 "                       [--settings-out FILE] [--ready-file FILE]\n";
+}
+
+std::string defaultKey() {
+    if (auto key = endpoint::readPlistString(std::filesystem::path(HDW_SOURCE_DIR) / "resources" / "Info.plist",
+                                             "EndpointKey")) {
+        return *key;
+    }
+    return kFallbackKey;
+}
+
+bool writeAtomically(const std::filesystem::path& file, const std::string& content) {
+    const std::filesystem::path temp = file.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << content;
+        if (!out) return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temp, file, error);
+    return !error;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    endpoint::ServerOptions options;
+    std::optional<std::string> key;
+    std::optional<std::filesystem::path> settingsOut, readyFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--port")
+            options.port = std::atoi(value.c_str());
+        else if (arg == "--dir")
+            options.dir = value;
+        else if (arg == "--key")
+            key = value;
+        else if (arg == "--config")
+            options.config = value;
+        else if (arg == "--settings-out")
+            settingsOut = value;
+        else if (arg == "--ready-file")
+            readyFile = value;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (options.dir.empty() || options.port < 0 || options.port > 65535) {
+        usage();
+        return 2;
+    }
+    options.key = key ? *key : defaultKey();
+    if (!endpoint::isWellFormedKey(options.key)) {
+        std::cerr
+            << "endpoint-server: the key must be 36 characters, upper-case hex digits in 8-4-4-4-12 groups\n";
+        return 2;
+    }
+
+    // Signals go to one waiting thread rather than interrupting the server's threads.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    try {
+        std::filesystem::create_directories(options.dir / "tls");
+        const tlscert::Files cert =
+            tlscert::makeSelfSigned((options.dir / "tls").string(), {"127.0.0.1", "localhost"});
+        options.certFile = cert.certFile;
+        options.keyFile = cert.keyFile;
+
+        endpoint::EndpointServer server(options);
+        const int port = server.bind();
+        const std::string host = "127.0.0.1:" + std::to_string(port);
+        if (settingsOut && !endpoint::writeSettingsFile(*settingsOut, host, options.key, cert.caFile)) {
+            std::cerr << "endpoint-server: cannot write " << *settingsOut << "\n";
+            return 1;
+        }
+        if (readyFile && !writeAtomically(*readyFile, std::to_string(port) + "\n")) {
+            std::cerr << "endpoint-server: cannot write " << *readyFile << "\n";
+            return 1;
+        }
+        std::cout << port << std::endl;
+        std::cerr << "endpoint-server: listening on https://" << host << ", recording to "
+                  << server.requestLogFile().string() << "\n";
+
+        std::thread waiter([&server, &signals] {
+            int received = 0;
+            sigwait(&signals, &received);
+            server.stop();
+        });
+        server.serve();
+        // The server may have ended on its own; wake the waiter so it can be joined.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+    } catch (const std::exception& e) {
+        std::cerr << "endpoint-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
