@@ -172,7 +172,11 @@ std::optional<json> ZovuruAsyncData::checkedReplyData(const std::optional<std::s
     json parsed = json::parse(*body, nullptr, false);
     if (!parsed.is_object())  // also what a parse error gives
         return std::nullopt;
-    json reply = replaceNullObject(parsed);
+    // The parsed value is ours alone: replace its top-level nulls in place rather than on a copy.
+    json& reply = parsed;
+    for (auto& [key, value] : reply.items())
+        if (value.is_null())
+            value = json::array();
 
     // A status that is neither a number nor text (null, a list, a dictionary) is a failure.
     auto status = reply.find("status");
