@@ -1,0 +1,85 @@
+#include "services/util/ReadNWrite.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TempHome.h"
+
+using platform::files::exists;
+using platform::files::join;
+
+namespace {
+
+class ReadNWriteTest : public ::testing::Test {
+protected:
+    void makeFolder() { ReadNWrite::folderCreateOnDocumentDirecotoryWithName(displayName()); }
+    static std::string displayName() { return platform::Bundle::main().infoString("CFBundleDisplayName"); }
+
+    testing_support::TempHome home;
+    const json banners = json::parse(R"([{"advertiser_name":"admob","priority_serial":"1"},
+                                         {"advertiser_name":"iAd","priority_serial":2}])");
+};
+
+}  // namespace
+
+TEST_F(ReadNWriteTest, AListWrittenReadsBackEqualInTheDisplayNamedFolder)
+{
+    makeFolder();
+    EXPECT_EQ(ReadNWrite::cacheFolderPath(), join(ReadNWrite::getPath(), displayName()));
+    ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList", banners);
+    EXPECT_TRUE(exists(join(ReadNWrite::cacheFolderPath(), "BannerAdAdvitiserList")));
+    EXPECT_EQ(ReadNWrite::readFromDoucmentDirectory("BannerAdAdvitiserList"), banners);
+    EXPECT_TRUE(ReadNWrite::readFromDoucmentDirectory("moreAppsDataList").is_null());
+}
+
+TEST_F(ReadNWriteTest, WritesThatCannotBeStoredLeaveNoFileOrTheOldOne)
+{
+    ReadNWrite::writeToDucumentDirectory("featureAdList", banners);  // no folder yet
+    EXPECT_FALSE(exists(ReadNWrite::cacheFolderPath()));
+
+    makeFolder();
+    ReadNWrite::writeToDucumentDirectory("featureAdList", banners);
+    ReadNWrite::writeToDucumentDirectory("featureAdList", json::parse(R"([{"appId":null}])"));
+    ReadNWrite::writeToDucumentDirectory("featureAdList", "text");
+    EXPECT_EQ(ReadNWrite::readFromDoucmentDirectory("featureAdList"), banners);
+
+    ReadNWrite::writeToDucumentDirectory("textAdList", json::object({{"a", "b"}}));
+    EXPECT_TRUE(ReadNWrite::readFromDoucmentDirectory("textAdList").is_null()) << "a dictionary is no list";
+}
+
+TEST_F(ReadNWriteTest, FolderCreationKeepsWhatIsThereAndMakesNoIntermediates)
+{
+    makeFolder();
+    ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList", banners);
+    makeFolder();
+    EXPECT_EQ(ReadNWrite::readFromDoucmentDirectory("BannerAdAdvitiserList"), banners);
+
+    ReadNWrite::folderCreateOnDocumentDirecotoryWithName("a/b");
+    EXPECT_FALSE(exists(join(ReadNWrite::getPath(), "a")));
+}
+
+TEST_F(ReadNWriteTest, ServerNamesStayInsideTheCacheFolderAndDoNotCollide)
+{
+    const std::string plain[] = {"featureAppImage", "Nature & Sky", "Ünïcode name", "a.b"};
+    for (const auto& name : plain)
+        EXPECT_EQ(ReadNWrite::safeFileName(name), name);
+
+    const std::string hostile[] = {"",  ".",   "..",  "../../Preferences/x", "a/b", "/etc/passwd", ".hidden",
+                                   "a..b", "tab\there", "nl\n", std::string(200, 'x'), std::string("nul\0x", 5)};
+    std::set<std::string> mapped;
+    for (const auto& name : hostile) {
+        const std::string safe = ReadNWrite::safeFileName(name);
+        EXPECT_EQ(safe, ReadNWrite::safeFileName(name)) << "stable";
+        EXPECT_EQ(safe.find('/'), std::string::npos) << name;
+        EXPECT_EQ(safe.front(), '.') << "never a plain name: " << name;
+        EXPECT_NE(safe, ".");
+        EXPECT_NE(safe, "..");
+        EXPECT_LE(safe.size(), 255u);
+        mapped.insert(safe);
+        EXPECT_EQ(ReadNWrite::cacheFilePath(name), join(ReadNWrite::cacheFolderPath(), safe));
+    }
+    EXPECT_EQ(mapped.size(), std::size(hostile));
+}
