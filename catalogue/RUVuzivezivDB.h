@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+struct sqlite3;
+
+// The catalogue store: groups, categories, the image lists of the categories and the favourites,
+// in the SQLite file "RUVuziveziv.sqlite" of the Caches folder. One shared instance holds the only
+// connection for the life of the process. Main thread only.
+//
+// Every value reaches SQLite as a bound parameter; statements name only fixed tables and columns.
+// Everything read back is text: rows are json objects of column name -> text, SQL NULL reads as
+// "(null)". Failures are silent: a failed read gives what was read so far (usually nothing), a
+// failed write changes nothing.
+class RUVuzivezivDB {
+public:
+    // The shared store, opened on the store path on first use. Start-up must have put the seed in
+    // place first: opening a missing file creates an empty one.
+    static std::shared_ptr<RUVuzivezivDB> database();
+    // Caches folder + "/" + fileName.
+    static std::string getDocumentDirectoryPath(const std::string& fileName);
+
+    // Tests and tools: makes the shared store one opened on `path`.
+    static std::shared_ptr<RUVuzivezivDB> openDatabaseAtPath(const std::string& path);
+    // Tests: forgets the shared store; the next database() opens the store path again.
+    static void resetDatabase();
+
+    // True when `path` is an SQLite file holding the catalogue's tables and columns. Start-up
+    // replaces a store file that fails this with the seed. Never creates or changes the file.
+    static bool isCatalogueStore(const std::string& path);
+
+    // Opens the store path (init) or the given file; the result of the open is not checked:
+    // a connection that failed to open fails every statement.
+    RUVuzivezivDB();
+    explicit RUVuzivezivDB(const std::string& path);
+    ~RUVuzivezivDB();
+    RUVuzivezivDB(const RUVuzivezivDB&) = delete;
+    RUVuzivezivDB& operator=(const RUVuzivezivDB&) = delete;
+
+    // ---- Statement runners: `sql` holds one statement with a "?" for each of `values`. ----
+
+    // Runs a write. The connection's last inserted row id (also after an update or delete), or 0
+    // when the statement fails.
+    std::int32_t insertStatementExicute(const std::string& sql, const std::vector<std::string>& values = {});
+    // Runs a read. A json array of rows in the order SQLite delivers them; never null.
+    json retrieveQueryExecute(const std::string& sql, const std::vector<std::string>& values = {});
+    // A copy of `record` whose top-level null values are the text "0".
+    json replaceNullObject(const json& record) const;
+
+    // ---- Catalogue ----
+
+    // Writes the groups and, under each group's name, its categories, in one transaction.
+    void insertRuVuzivezivGroups_wihtNewStatus(const json& groups, const std::string& status);
+    // Writes categories in one transaction; a new row takes `status` as isnew, an existing one
+    // keeps its isnew and sync_time.
+    void insertRUVuzivezivCategory_wihtNewStatus(const json& categories, const std::string& status);
+    // One section per active group in priority order: {"name": name, name: [active categories]}.
+    json getRuVuzivezivsCategories();
+    void resetNewCategories();
+
+    // Stores an image list in one transaction, whole or not at all. An image already stored in
+    // the same category keeps its row, favourite mark included.
+    void insertCategoryImage(const json& images);
+    json getCategoyWiseImages(const std::string& categoryId);
+    // Stamps the category with the current time ("yyyy-MM-dd HH:mm:ss", GMT).
+    void updateCategorySyncStatus(const std::string& categoryId);
+    // True when the category's list must be fetched: nothing stored, no category row, or a stamp
+    // 86400 s old or older (a stale home category "0" is cleared first).
+    bool isCategoryDataLoad(const std::string& categoryId);
+    // Deletes the stored images of the category except those marked as favourite.
+    void deleteHomeCategoryData(const std::string& categoryId);
+
+    json getWallaperFavsData();
+    // Sets isfavs ("1" or "0") on every stored row of the image, in every category.
+    void updateFavsStatus_withType(const std::string& imageId, const std::string& status);
+
+private:
+    bool run(const std::string& sql, const std::vector<std::string>& values);
+    bool query(const std::string& sql, const std::vector<std::string>& values, json& rows);
+    bool beginBatch();
+    void endBatch(bool commit);
+    bool writeCategories(const json& categories, const std::string& status);
+
+    sqlite3* _database = nullptr;
+};

@@ -1,0 +1,435 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "catalogue/RUVuzivezivDB.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TestLoop.h"
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+// The seed the build made: <build>/resources/, and test binaries live in <build>/tests/.
+fs::path seedPath()
+{
+    const char* dir = std::getenv("HDW_BINARY_DIR");
+    const fs::path build = dir ? fs::path(dir) : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return build / "resources" / "RUVuziveziv.sqlite";
+}
+
+fs::path makeTempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "hdw-store-XXXXXX").string();
+    return mkdtemp(pattern.data());
+}
+
+json category(const std::string& id, const std::string& groupId, const std::string& priority = "1",
+              const std::string& active = "1")
+{
+    return {{"id", id}, {"name", "Category " + id}, {"icon", "http://icons.example/" + id + ".png"},
+            {"priority", priority}, {"group_id", groupId}, {"is_active", active}};
+}
+
+json group(const std::string& id, const std::string& name, const std::string& priority, const std::string& active,
+           json categories)
+{
+    return {{"id", id}, {"name", name}, {"priority", priority}, {"is_active", active}, {name, std::move(categories)}};
+}
+
+json image(const std::string& id, const std::string& categoryId)
+{
+    return {{"id", id}, {"small_link", "http://img.example/s/" + id + ".jpg"},
+            {"large_link", "http://img.example/l/" + id + ".jpg"}, {"category_id", categoryId},
+            {"no_of_View", "3"}, {"no_of_download", "1"}};
+}
+
+std::vector<std::string> column(const json& rows, const std::string& key)
+{
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row.value(key, "<missing>"));
+    return out;
+}
+
+}  // namespace
+
+// A fresh copy of the seed store as the shared store, on a virtual clock.
+class StoreTest : public testing_support::VirtualLoopTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(seedPath())) << seedPath();
+        dir_ = makeTempDir();
+        path_ = (dir_ / "RUVuziveziv.sqlite").string();
+        fs::copy_file(seedPath(), path_);
+        store_ = RUVuzivezivDB::openDatabaseAtPath(path_);
+    }
+    void TearDown() override
+    {
+        store_.reset();
+        RUVuzivezivDB::resetDatabase();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    RUVuzivezivDB& db() { return *store_; }
+
+    // What the catalogue sync does with a reply's groups.
+    void sync(const json& groups)
+    {
+        db().resetNewCategories();
+        const bool hadCatalogue = !db().getRuVuzivezivsCategories().empty();
+        db().insertRuVuzivezivGroups_wihtNewStatus(groups, hadCatalogue ? "1" : "0");
+    }
+
+    json categoryRow(const std::string& id)
+    {
+        const json rows = db().retrieveQueryExecute("SELECT * FROM hd_wallpaper_categories WHERE id = ?", {id});
+        return rows.empty() ? json() : rows[0];
+    }
+
+    // Makes every insert of the row `id` into `table` fail, as a full disk or a broken file would.
+    void failInsertsOf(const std::string& table, int id)
+    {
+        db().insertStatementExicute("CREATE TRIGGER fail_" + table + " BEFORE INSERT ON " + table + " WHEN NEW.id = " +
+                                    std::to_string(id) + " BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        ASSERT_EQ(db().retrieveQueryExecute("SELECT name FROM sqlite_master WHERE type = 'trigger'").size(), 1u);
+    }
+
+    json allRows(const std::string& table)
+    {
+        return db().retrieveQueryExecute("SELECT * FROM " + table + " ORDER BY rowid");
+    }
+
+    fs::path dir_;
+    std::string path_;
+    std::shared_ptr<RUVuzivezivDB> store_;
+};
+
+// ---- Connection and runners ----
+
+TEST_F(StoreTest, SharedStoreIsOneObjectOnTheCachesPathAndWithoutSeedEveryStatementFails)
+{
+    RUVuzivezivDB::resetDatabase();
+    platform::AppHome::setRoot((dir_ / "home").string());
+    const std::string storePath = RUVuzivezivDB::getDocumentDirectoryPath("RUVuziveziv.sqlite");
+    EXPECT_EQ(storePath, platform::AppHome::cachesDirectory() + "/RUVuziveziv.sqlite");
+
+    auto first = RUVuzivezivDB::database();
+    EXPECT_EQ(first, RUVuzivezivDB::database());
+
+    // No seed was copied: the open left an empty file, reads are empty, writes fail.
+    EXPECT_TRUE(fs::exists(storePath));
+    EXPECT_EQ(fs::file_size(storePath), 0u);
+    EXPECT_EQ(first->getRuVuzivezivsCategories(), json::array());
+    EXPECT_EQ(first->getCategoyWiseImages("0"), json::array());
+    EXPECT_EQ(first->insertStatementExicute("INSERT INTO hd_wallpaper_groups (id) VALUES (?)", {"1"}), 0);
+    first->insertCategoryImage(json::array({image("1", "0")}));
+    EXPECT_TRUE(first->isCategoryDataLoad("0"));
+    EXPECT_FALSE(RUVuzivezivDB::isCatalogueStore(storePath));
+    RUVuzivezivDB::resetDatabase();
+}
+
+TEST_F(StoreTest, RunnersBindValuesAndReadEverythingAsText)
+{
+    EXPECT_EQ(db().insertStatementExicute("INSERT INTO hd_wallpaper_categories (id, name, priority, group_id, is_active) "
+                                          "VALUES (?, ?, ?, ?, ?)",
+                                          {"5", "Nature", "12", "19", "1"}),
+              1);  // first row id
+    const json row = categoryRow("5");
+    EXPECT_EQ(row["id"], "5");
+    EXPECT_EQ(row["priority"], "12");
+    EXPECT_EQ(row["isnew"], "0");
+    EXPECT_EQ(row["icon"], "(null)");
+    EXPECT_EQ(row["sync_time"], "(null)");
+    EXPECT_EQ(row.size(), 8u);
+
+    // "1" bound as text equals the stored number.
+    EXPECT_EQ(db().retrieveQueryExecute("SELECT id FROM hd_wallpaper_categories WHERE is_active = ? AND group_id = ?",
+                                        {"1", "19"}),
+              json::parse(R"([{"id": "5"}])"));
+    const json none = db().retrieveQueryExecute("SELECT * FROM hd_wallpaper_categories WHERE id = ?", {"6"});
+    EXPECT_TRUE(none.is_array());
+    EXPECT_TRUE(none.empty());
+
+    // Numbers a reply carries as numbers are stored as their text.
+    db().insertRUVuzivezivCategory_wihtNewStatus(
+        json::parse(R"([{"id": 7, "name": "Seven", "icon": null, "priority": 3, "group_id": 19, "is_active": true}])"),
+        "1");
+    const json seven = categoryRow("7");
+    EXPECT_EQ(seven["priority"], "3");
+    EXPECT_EQ(seven["icon"], "0");
+    EXPECT_EQ(seven["is_active"], "1");
+    EXPECT_EQ(seven["isnew"], "1");
+}
+
+TEST_F(StoreTest, FailingStatementsReturnZeroOrNothingAndChangeNothing)
+{
+    sync(json::array({group("19", "Main", "1", "1", json::array({category("5", "19")}))}));
+    const json before = allRows("hd_wallpaper_categories");
+
+    struct Case {
+        const char* sql;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"INSERT INTO hd_wallpaper_categories (id, name) VALUES (?, ?)", {"5", "duplicate key"}},
+        {"UPDATE hd_wallpaper_categorie SET name = ?", {"no such table"}},
+        {"UPDATE hd_wallpaper_categories SET name = ? WHERE id = ?", {"one value short"}},
+        {"UPDATE hd_wallpaper_categories SET name = 'x'", {"one value too many"}},
+        {"not sql at all", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db().insertStatementExicute(c.sql, c.values), 0) << c.sql;
+        EXPECT_EQ(db().retrieveQueryExecute(c.sql, c.values), json::array()) << c.sql;
+    }
+    EXPECT_EQ(allRows("hd_wallpaper_categories"), before);
+}
+
+TEST_F(StoreTest, ReplaceNullObjectReplacesTopLevelNullsOnly)
+{
+    const json record = json::parse(R"({"id": "7", "name": null, "list": [null], "inner": {"a": null}})");
+    EXPECT_EQ(db().replaceNullObject(record),
+              json::parse(R"({"id": "7", "name": "0", "list": [null], "inner": {"a": null}})"));
+    EXPECT_TRUE(record["name"].is_null());
+}
+
+// ---- Groups, categories and sections ----
+
+TEST_F(StoreTest, OnlyCategoriesAddedToAnExistingCatalogueAreNew)
+{
+    sync(json::array({group("19", "Main", "1", "1", json::array({category("5", "19"), category("6", "19")}))}));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0"));
+
+    db().updateCategorySyncStatus("5");
+    const std::string stamp = categoryRow("5")["sync_time"];
+
+    json renamed = category("5", "19", "4");
+    renamed["name"] = "Renamed";
+    sync(json::array({group("19", "Main", "1", "1", json::array({renamed, category("6", "19"), category("8", "19")}))}));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "1"));
+    EXPECT_EQ(categoryRow("5")["name"], "Renamed");
+    EXPECT_EQ(categoryRow("5")["priority"], "4");
+    EXPECT_EQ(categoryRow("5")["sync_time"], stamp);
+
+    // The next sync clears the mark even when it brings nothing new.
+    sync(json::array({group("19", "Main", "1", "1", json::array())}));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "0"));
+}
+
+TEST_F(StoreTest, SectionsHoldActiveGroupsAndTheirActiveCategoriesByNumericPriority)
+{
+    sync(json::array({
+        group("1", "Tenth", "10", "1", json::array({category("11", "1", "2"), category("12", "1", "10"),
+                                                    category("13", "1", "9"), category("14", "1", "1", "0")})),
+        group("2", "Ninth", "9", "1", json::array({category("21", "2", "1", "0")})),
+        group("3", "Hidden", "1", "0", json::array({category("31", "3")})),
+    }));
+    const json sections = db().getRuVuzivezivsCategories();
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0]["name"], "Ninth");
+    EXPECT_EQ(sections[0]["Ninth"], json::array());
+    EXPECT_EQ(sections[1]["name"], "Tenth");
+    EXPECT_THAT(column(sections[1]["Tenth"], "id"), ElementsAre("11", "13", "12"));
+    EXPECT_EQ(sections[1]["Tenth"][0]["icon"], "http://icons.example/11.png");
+
+    // A group switched off by a later sync disappears with its categories; rows are kept.
+    sync(json::array({group("1", "Tenth", "10", "0", json::array())}));
+    EXPECT_THAT(column(db().getRuVuzivezivsCategories(), "name"), ElementsAre("Ninth"));
+    EXPECT_FALSE(categoryRow("11").is_null());
+}
+
+TEST_F(StoreTest, AGroupWriteThatFailsPartWayLeavesTheCatalogueAsItWas)
+{
+    sync(json::array({group("19", "Main", "1", "1", json::array({category("5", "19")}))}));
+    const json groups = allRows("hd_wallpaper_groups");
+    const json categories = allRows("hd_wallpaper_categories");
+
+    failInsertsOf("hd_wallpaper_categories", 99);
+    sync(json::array({group("19", "Renamed", "1", "1", json::array({category("6", "19")})),
+                      group("20", "Second", "2", "1", json::array({category("7", "20"), category("99", "20")}))}));
+    EXPECT_EQ(allRows("hd_wallpaper_groups"), groups);
+    // resetNewCategories ran before the failed write; the catalogue itself is untouched.
+    EXPECT_EQ(allRows("hd_wallpaper_categories"), categories);
+}
+
+// ---- Image lists and freshness ----
+
+TEST_F(StoreTest, StoringAListAgainAddsNoRowsAndKeepsFavourites)
+{
+    const json list = json::array({image("1", "5"), image("2", "5"), image("3", "5")});
+    db().insertCategoryImage(list);
+    db().updateFavsStatus_withType("2", "1");
+    db().insertCategoryImage(list);
+    db().insertCategoryImage(json::array({image("2", "5"), image("4", "5")}));
+
+    const json rows = db().getCategoyWiseImages("5");
+    EXPECT_THAT(column(rows, "id"), ElementsAre("1", "2", "3", "4"));
+    EXPECT_THAT(column(rows, "isfavs"), ElementsAre("0", "1", "0", "0"));
+    EXPECT_EQ(rows[0]["small_link"], "http://img.example/s/1.jpg");
+    EXPECT_EQ(rows[0]["large_link"], "http://img.example/l/1.jpg");
+    EXPECT_EQ(rows[0].count("no_of_View"), 0u);  // counts are not stored
+}
+
+TEST_F(StoreTest, AnImageListIsStoredWholeOrNotAtAll)
+{
+    failInsertsOf("hd_wallpaper_images", 13);
+    db().insertCategoryImage(json::array({image("11", "5"), image("12", "5"), image("13", "5"), image("14", "5")}));
+    EXPECT_EQ(db().getCategoyWiseImages("5"), json::array());
+
+    // Records that cannot be keyed are skipped, not failures.
+    json noCategory = image("15", "5");
+    noCategory.erase("category_id");
+    db().insertCategoryImage(json::array({image("11", "5"), noCategory, json("not a record"), image("12", "5")}));
+    EXPECT_THAT(column(db().getCategoyWiseImages("5"), "id"), ElementsAre("11", "12"));
+}
+
+TEST_F(StoreTest, ListIsFreshUntil86400SecondsAfterItsStamp)
+{
+    sync(json::array({group("19", "Main", "1", "1", json::array({category("5", "19"), category("6", "19")}))}));
+    db().insertCategoryImage(json::array({image("1", "5")}));
+    EXPECT_TRUE(db().isCategoryDataLoad("5")) << "no stamp yet";
+
+    db().updateCategorySyncStatus("5");
+    EXPECT_EQ(categoryRow("5")["sync_time"], "2023-11-14 22:13:20");
+    EXPECT_FALSE(db().isCategoryDataLoad("5"));
+    advance(86399);
+    EXPECT_FALSE(db().isCategoryDataLoad("5"));
+    advance(1);
+    EXPECT_TRUE(db().isCategoryDataLoad("5"));
+    EXPECT_EQ(db().getCategoyWiseImages("5").size(), 1u) << "only the home list is cleared";
+
+    db().updateCategorySyncStatus("6");
+    EXPECT_TRUE(db().isCategoryDataLoad("6")) << "stamped but nothing stored";
+    db().insertCategoryImage(json::array({image("1", "77")}));
+    EXPECT_TRUE(db().isCategoryDataLoad("77")) << "images but no category row";
+
+    for (const char* stamp : {"(null)", "", "2023-11-14", "2023-02-30 00:00:00", "2023-11-14T22:13:20"}) {
+        db().insertStatementExicute("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?", {stamp, "5"});
+        EXPECT_TRUE(db().isCategoryDataLoad("5")) << stamp;
+    }
+}
+
+TEST_F(StoreTest, StaleHomeListIsClearedButItsFavouritesStay)
+{
+    sync(json::array({group("19", "Main", "1", "1", json::array({category("0", "19")}))}));
+    db().insertCategoryImage(json::array({image("1", "0"), image("2", "0"), image("3", "0"), image("2", "5")}));
+    db().updateFavsStatus_withType("2", "1");
+    db().updateCategorySyncStatus("0");
+    advance(86400);
+
+    EXPECT_TRUE(db().isCategoryDataLoad("0"));
+    EXPECT_THAT(column(db().getCategoyWiseImages("0"), "id"), ElementsAre("2"));
+    EXPECT_THAT(column(db().getWallaperFavsData(), "category_id"), UnorderedElementsAre("0", "5"));
+
+    // The grid stamps the category it shows even when that is the favourites: a home list made
+    // only of kept favourites still has to be fetched.
+    db().updateCategorySyncStatus("0");
+    EXPECT_TRUE(db().isCategoryDataLoad("0"));
+
+    db().insertCategoryImage(json::array({image("2", "0"), image("4", "0")}));
+    EXPECT_FALSE(db().isCategoryDataLoad("0"));
+    EXPECT_THAT(column(db().getCategoyWiseImages("0"), "isfavs"), ElementsAre("1", "0"));
+}
+
+TEST_F(StoreTest, FavouriteMarkCoversEveryCategoryHoldingTheImage)
+{
+    db().insertCategoryImage(json::array({image("7", "5"), image("8", "5")}));
+    db().insertCategoryImage(json::array({image("7", "6")}));
+    EXPECT_EQ(db().getWallaperFavsData(), json::array());
+
+    db().updateFavsStatus_withType("7", "1");
+    const json favourites = db().getWallaperFavsData();
+    EXPECT_THAT(column(favourites, "id"), ElementsAre("7", "7"));
+    EXPECT_THAT(column(favourites, "category_id"), UnorderedElementsAre("5", "6"));
+
+    db().updateFavsStatus_withType("7", "0");
+    EXPECT_EQ(db().getWallaperFavsData(), json::array());
+    EXPECT_THAT(column(db().getCategoyWiseImages("5"), "isfavs"), ElementsAre("0", "0"));
+}
+
+// ---- Hostile and unusual text ----
+
+TEST_F(StoreTest, ValuesAreStoredAndMatchedAsTheyAreNeverAsSql)
+{
+    const std::vector<std::string> values = {
+        "O'Brien's \"best\"", "1 OR 1=1", "'; DROP TABLE hd_wallpaper_images; --", "0) OR (1=1",
+        "Ünïcødé 壁紙 🌄", "%@ %s %n",
+    };
+    db().insertCategoryImage(json::array({image("1", "5"), image("2", "6")}));
+    db().updateFavsStatus_withType("2", "1");
+    const json untouched = allRows("hd_wallpaper_images");
+
+    int n = 100;
+    for (const auto& value : values) {
+        SCOPED_TRACE(value);
+        const std::string id = std::to_string(++n);
+        json c = category(id, id);
+        c["name"] = value;
+        c["icon"] = value;
+        sync(json::array({group(id, value, id, "1", json::array({c}))}));
+        json img = image(value, id);
+        img["small_link"] = value;
+        db().insertCategoryImage(json::array({img}));
+
+        const json stored = db().getCategoyWiseImages(id);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0]["id"], value);
+        EXPECT_EQ(stored[0]["small_link"], value);
+        EXPECT_EQ(categoryRow(id)["name"], value);
+        EXPECT_EQ(categoryRow(id)["icon"], value);
+        const json sections = db().getRuVuzivezivsCategories();
+        ASSERT_FALSE(sections.empty());
+        EXPECT_EQ(sections.back()["name"], value);
+        EXPECT_EQ(sections.back()[value].size(), 1u);
+
+        // Used as keys they match only themselves.
+        EXPECT_EQ(db().getCategoyWiseImages(value), json::array());
+        db().updateFavsStatus_withType(value, "1");
+        EXPECT_THAT(column(db().getWallaperFavsData(), "id"), ElementsAre("2", value));
+        db().updateFavsStatus_withType(value, "0");
+        db().deleteHomeCategoryData(value);
+        db().updateCategorySyncStatus(value);
+        EXPECT_EQ(categoryRow(id)["sync_time"], "(null)");
+    }
+    // The rows that were there before are exactly as they were.
+    const json after = allRows("hd_wallpaper_images");
+    ASSERT_EQ(after.size(), untouched.size() + values.size());
+    for (std::size_t i = 0; i < untouched.size(); ++i) EXPECT_EQ(after[i], untouched[i]);
+}
+
+// ---- The seed and the start-up check ----
+
+TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
+{
+    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(seedPath().string()));
+
+    const fs::path dir = makeTempDir();
+    const auto path = [&](const char* name) { return (dir / name).string(); };
+    std::ofstream(path("empty.sqlite")).close();
+    std::ofstream(path("text.sqlite")) << "this is not a database, not even close";
+    {
+        RUVuzivezivDB partial(path("partial.sqlite"));
+        partial.insertStatementExicute("CREATE TABLE hd_wallpaper_groups (id, name, priority, is_active)");
+        partial.insertStatementExicute("CREATE TABLE hd_wallpaper_categories (id, name, icon, priority)");
+        partial.insertStatementExicute("CREATE TABLE hd_wallpaper_images (id, small_link, large_link, category_id, isfavs)");
+    }
+    for (const char* name : {"empty.sqlite", "text.sqlite", "partial.sqlite", "missing.sqlite"})
+        EXPECT_FALSE(RUVuzivezivDB::isCatalogueStore(path(name))) << name;
+    EXPECT_FALSE(fs::exists(path("missing.sqlite")));
+    EXPECT_EQ(fs::file_size(path("empty.sqlite")), 0u);
+
+    // The seed holds the schema and no rows.
+    RUVuzivezivDB seed(seedPath().string());
+    for (const char* table : {"hd_wallpaper_groups", "hd_wallpaper_categories", "hd_wallpaper_images"})
+        EXPECT_EQ(seed.retrieveQueryExecute(std::string("SELECT * FROM ") + table), json::array()) << table;
+    fs::remove_all(dir);
+}
