@@ -1,0 +1,106 @@
+// Storing and reading back a 1,000-wallpaper list: the store's one-transaction write against the
+// same rows written one autocommit statement at a time.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "catalogue/RUVuzivezivDB.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWallpapers = 1000;
+
+json wallpaperList()
+{
+    json list = json::array();
+    for (int i = 1; i <= kWallpapers; ++i) {
+        const std::string id = std::to_string(i);
+        list.push_back({{"id", id},
+                        {"small_link", "https://img.example/thumb/" + id + ".jpg"},
+                        {"large_link", "https://img.example/full/" + id + ".jpg"},
+                        {"category_id", "5"},
+                        {"no_of_View", "12"},
+                        {"no_of_download", "3"}});
+    }
+    return list;
+}
+
+// A fresh copy of the seed (<build>/resources/, benchmarks live in <build>/bench/).
+class ScratchStore {
+public:
+    ScratchStore()
+    {
+        const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+        std::string pattern = (fs::temp_directory_path() / "hdw-bench-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data());
+        fs::copy_file(build / "resources" / "RUVuziveziv.sqlite", dir_ / "RUVuziveziv.sqlite");
+        store_ = std::make_unique<RUVuzivezivDB>((dir_ / "RUVuziveziv.sqlite").string());
+    }
+    ~ScratchStore()
+    {
+        store_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    RUVuzivezivDB& db() { return *store_; }
+    void clear() { store_->insertStatementExicute("DELETE FROM hd_wallpaper_images"); }
+
+private:
+    fs::path dir_;
+    std::unique_ptr<RUVuzivezivDB> store_;
+};
+
+void BM_StoreListInOneTransaction(benchmark::State& state)
+{
+    ScratchStore scratch;
+    const json list = wallpaperList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch.clear();
+        state.ResumeTiming();
+        scratch.db().insertCategoryImage(list);
+        const json back = scratch.db().getCategoyWiseImages("5");
+        if (back.size() != list.size()) state.SkipWithError("list not stored");
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+BENCHMARK(BM_StoreListInOneTransaction)->Unit(benchmark::kMillisecond);
+
+void BM_StoreListOneAutocommitStatementPerRow(benchmark::State& state)
+{
+    ScratchStore scratch;
+    const json list = wallpaperList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch.clear();
+        state.ResumeTiming();
+        for (const json& image : list)
+            scratch.db().insertStatementExicute(
+                "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (id, category_id) DO NOTHING",
+                {image["id"], image["small_link"], image["large_link"], image["category_id"]});
+        const json back = scratch.db().getCategoyWiseImages("5");
+        if (back.size() != list.size()) state.SkipWithError("list not stored");
+        benchmark::DoNotOptimize(back);
+    }
+    state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+BENCHMARK(BM_StoreListOneAutocommitStatementPerRow)->Unit(benchmark::kMillisecond);
+
+// Reading back alone, for the share of the read in the two figures above.
+void BM_ReadBackList(benchmark::State& state)
+{
+    ScratchStore scratch;
+    scratch.db().insertCategoryImage(wallpaperList());
+    for (auto _ : state) benchmark::DoNotOptimize(scratch.db().getCategoyWiseImages("5"));
+    state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+BENCHMARK(BM_ReadBackList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
