@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "catalogue/RUVuzivezivDB.h"
+#include "platform/foundation/Bundle.h"
 
 namespace fs = std::filesystem;
 
@@ -30,15 +31,15 @@ json wallpaperList()
     return list;
 }
 
-// A fresh copy of the seed (<build>/resources/, benchmarks live in <build>/bench/).
+// A fresh copy of the bundle's seed store.
 class ScratchStore {
 public:
     ScratchStore()
     {
-        const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
         std::string pattern = (fs::temp_directory_path() / "hdw-bench-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
-        fs::copy_file(build / "resources" / "RUVuziveziv.sqlite", dir_ / "RUVuziveziv.sqlite");
+        fs::copy_file(platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or(""),
+                      dir_ / "RUVuziveziv.sqlite");
         store_ = std::make_unique<RUVuzivezivDB>((dir_ / "RUVuziveziv.sqlite").string());
     }
     ~ScratchStore()

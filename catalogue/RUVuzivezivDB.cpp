@@ -1,14 +1,9 @@
 #include "catalogue/RUVuzivezivDB.h"
 
-#include <cmath>
-#include <cstdio>
-#include <ctime>
-#include <optional>
-
 #include <sqlite3.h>
 
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace {
 
@@ -72,42 +67,6 @@ bool hasKeys(const json& record, std::initializer_list<const char*> keys)
 
 constexpr double kListLifetime = 86400.0;
 constexpr const char* kHomeCategory = "0";
-
-// Sync stamps: "yyyy-MM-dd HH:mm:ss" in GMT.
-std::string gmtStamp(double seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(std::floor(seconds));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &tm);
-    return buffer;
-}
-
-std::optional<double> parseGmtStamp(const std::string& stamp)
-{
-    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
-    if (stamp.size() != sizeof pattern - 1) return std::nullopt;
-    for (std::size_t i = 0; i < stamp.size(); ++i) {
-        const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
-        if (pattern[i] == 'd' ? !digit : stamp[i] != pattern[i]) return std::nullopt;
-    }
-    auto number = [&](std::size_t at, std::size_t length) { return std::stoi(stamp.substr(at, length)); };
-    std::tm tm{};
-    tm.tm_year = number(0, 4) - 1900;
-    tm.tm_mon = number(5, 2) - 1;
-    tm.tm_mday = number(8, 2);
-    tm.tm_hour = number(11, 2);
-    tm.tm_min = number(14, 2);
-    tm.tm_sec = number(17, 2);
-    const std::tm given = tm;
-    const std::time_t t = timegm(&tm);
-    // timegm rolls "2024-02-30" over into March; such a text is no date.
-    if (tm.tm_year != given.tm_year || tm.tm_mon != given.tm_mon || tm.tm_mday != given.tm_mday ||
-        tm.tm_hour != given.tm_hour || tm.tm_min != given.tm_min || tm.tm_sec != given.tm_sec)
-        return std::nullopt;
-    return static_cast<double>(t);
-}
 
 }  // namespace
 
@@ -322,7 +281,7 @@ json RUVuzivezivDB::getCategoyWiseImages(const std::string& categoryId)
 void RUVuzivezivDB::updateCategorySyncStatus(const std::string& categoryId)
 {
     run("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?",
-        {gmtStamp(platform::RunLoop::main().now()), categoryId});
+        {platform::Dates::formatGmt(platform::Dates::now()), categoryId});
 }
 
 bool RUVuzivezivDB::isCategoryDataLoad(const std::string& categoryId)
@@ -340,8 +299,9 @@ bool RUVuzivezivDB::isCategoryDataLoad(const std::string& categoryId)
 
     const json rows = retrieveQueryExecute("SELECT * FROM hd_wallpaper_categories WHERE id = ?", {categoryId});
     if (rows.empty()) return true;
-    const auto stamp = parseGmtStamp(rows[0].value("sync_time", ""));
-    if (stamp && platform::RunLoop::main().now() - *stamp < kListLifetime) return false;
+    // A stamp that does not parse ("(null)" included) is older than any limit.
+    const auto stamp = platform::Dates::parseGmt(rows[0].value("sync_time", ""));
+    if (stamp && platform::Dates::secondsSince(*stamp) < kListLifetime) return false;
 
     if (categoryId == kHomeCategory) deleteHomeCategoryData(categoryId);
     return true;

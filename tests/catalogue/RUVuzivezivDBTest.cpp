@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/RUVuzivezivDB.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TestLoop.h"
 
@@ -17,12 +18,10 @@ using testing::UnorderedElementsAre;
 
 namespace {
 
-// The seed the build made: <build>/resources/, and test binaries live in <build>/tests/.
+// The seed the build made, where start-up finds it.
 fs::path seedPath()
 {
-    const char* dir = std::getenv("HDW_BINARY_DIR");
-    const fs::path build = dir ? fs::path(dir) : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    return build / "resources" / "RUVuziveziv.sqlite";
+    return platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("no seed in the bundle");
 }
 
 fs::path makeTempDir()
