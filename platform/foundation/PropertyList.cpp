@@ -189,12 +189,40 @@ std::string nodeToXml(plist_t node)
     return out;
 }
 
+// The XML reader and the node tree's release both recurse, so a file nested deeper than we
+// ever write is refused before it reaches them.
+bool nestingWithinLimit(std::string_view xml)
+{
+    int depth = 0;
+    for (std::size_t i = xml.find('<'); i != std::string_view::npos; i = xml.find('<', i + 1)) {
+        std::string_view rest = xml.substr(i + 1);
+        bool closing = !rest.empty() && rest.front() == '/';
+        if (closing)
+            rest.remove_prefix(1);
+        std::size_t nameLen = rest.rfind("array", 0) == 0 ? 5 : rest.rfind("dict", 0) == 0 ? 4 : 0;
+        if (nameLen == 0 || rest.size() <= nameLen)
+            continue;
+        char after = rest[nameLen];
+        if (after != '>' && after != ' ' && after != '\t' && after != '\n' && after != '\r' && after != '/')
+            continue;
+        if (closing) {
+            --depth;
+        } else {
+            std::size_t end = rest.find('>');
+            bool selfClosing = end != std::string_view::npos && end > 0 && rest[end - 1] == '/';
+            if (!selfClosing && ++depth > kMaxDepth)
+                return false;
+        }
+    }
+    return true;
+}
+
 json parseBytes(std::string_view bytes, std::set<std::string>* dateKeys)
 {
-    if (bytes.empty() || bytes.size() > PropertyList::kMaxFileBytes)
+    if (bytes.empty() || bytes.size() > PropertyList::kMaxFileBytes || !nestingWithinLimit(bytes))
         return nullptr;
     plist_t root = nullptr;
-    plist_from_memory(bytes.data(), uint32_t(bytes.size()), &root);
+    plist_from_xml(bytes.data(), uint32_t(bytes.size()), &root);
     if (!root)
         return nullptr;
     Node owner(root);

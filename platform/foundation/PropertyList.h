@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Property-list files (XML written; XML or binary read) seen as json values.
+// XML property-list files seen as json values.
 //
 // plist -> json: dictionary -> object, array -> array, string -> text, integer -> number,
 // real -> number, boolean -> bool, date -> Unix time (number), data -> binary, uid -> number.
@@ -32,7 +32,7 @@ public:
 
     // XML text of any value that has a plist form; "" when it has none.
     static std::string toXml(const json& value);
-    // Parses XML or binary property-list bytes; null when they are not a property list.
+    // Parses XML property-list text; null when it is not one (or is nested absurdly deep).
     static json parse(std::string_view bytes);
 
     // Largest file read (a corrupt or hostile file is refused, not loaded whole).

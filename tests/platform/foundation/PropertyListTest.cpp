@@ -78,10 +78,21 @@ TEST_F(PropertyListTest, DatesAndDataBecomeUnixTimesAndBinary)
     EXPECT_EQ(v["bytes"], json::binary({0, 1, 2}));
 }
 
-TEST_F(PropertyListTest, DeepNestingIsRefusedNotFollowed)
+TEST_F(PropertyListTest, AbsurdNestingIsRefusedBeforeItCanExhaustTheStack)
 {
-    std::string deep;
-    for (int i = 0; i < 100000; ++i)
-        deep += "<array>";
-    EXPECT_TRUE(PropertyList::parse("<plist>" + deep + "</plist>").is_null());
+    auto nested = [](int depth) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i)
+            open += i % 2 ? "<dict><key>k</key>" : "<array>";
+        for (int i = depth - 1; i >= 0; --i)
+            close += i % 2 ? "</dict>" : "</array>";
+        return "<plist version=\"1.0\">" + open + close + "</plist>";
+    };
+    EXPECT_TRUE(PropertyList::parse(nested(200)).is_array());
+    EXPECT_TRUE(PropertyList::parse(nested(300)).is_null());
+    EXPECT_TRUE(PropertyList::parse(nested(2'000'000)).is_null());
+    std::string wide = "<plist><array>";
+    for (int i = 0; i < 1000; ++i)
+        wide += "<array/><dict/>";
+    EXPECT_EQ(PropertyList::parse(wide + "</array></plist>").size(), 2000u);  // siblings are no depth
 }
