@@ -266,6 +266,8 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     t->connection = connection;
 
     // Only http and https, checked here so a refused URL fails on the next turn without I/O.
+    if (request.url.find('\0') != std::string::npos)  // c_str() would load a shorter URL
+        return postFailure(connection, UrlError::Code::InvalidUrl, "malformed URL");
     t->url = curl_url();
     if (!t->url)
         return postFailure(connection, UrlError::Code::Network, "out of memory");
@@ -292,7 +294,8 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
             return postFailure(connection, UrlError::Code::InvalidUrl, "malformed header");
         hasCacheControl |= equalsNoCase(name, "Cache-Control");
         hasPragma |= equalsNoCase(name, "Pragma");
-        t->headers = curl_slist_append(t->headers, (name + ": " + value).c_str());
+        // "Name;" is how curl sends a header with an empty value ("Name:" would remove it).
+        t->headers = curl_slist_append(t->headers, (value.empty() ? name + ";" : name + ": " + value).c_str());
     }
     if (request.cachePolicy == UrlRequest::CachePolicy::ReloadIgnoringCache) {
         if (!hasCacheControl)

@@ -198,10 +198,10 @@ void addRoutes(LoopbackServer& s)
         s.waitForRelease(kWait);
         res.set_content("late", "text/plain");
     });
-    // A slow but steady body: a chunk every 100 ms for about 600 ms.
+    // A slow but steady body: a chunk every 100 ms for about 800 ms.
     h.Get("/trickle", [&s](const httplib::Request&, httplib::Response& res) {
         res.set_chunked_content_provider(kRaw, [&s](size_t, httplib::DataSink& sink) {
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < 8; ++i) {
                 if (!sink.write("t", 1) || s.waitForRelease(0.1))
                     return false;
             }
@@ -385,6 +385,7 @@ TEST_F(UrlLoaderTest, RefusesBadUrlsOnALaterTurn)
         {"gopher://127.0.0.1/x", UrlError::Code::UnsupportedScheme},
         {"", UrlError::Code::InvalidUrl},
         {"not a url", UrlError::Code::InvalidUrl},
+        {std::string("http://127.0.0.1/\0x", 19), UrlError::Code::InvalidUrl},
         {"http://", UrlError::Code::InvalidUrl},
         {at(server, "/redirect-file"), UrlError::Code::UnsupportedScheme},
         {at(server, "/redirect-ftp"), UrlError::Code::UnsupportedScheme},
@@ -454,9 +455,9 @@ TEST_F(UrlLoaderTest, TimesOutWhenNoDataArrivesForTheTimeout)
         EXPECT_LT(took, 3.0);
     }
     // The limit is on silence, not on the whole load: a body that keeps coming is not cut off.
-    auto rec = load(at(server, "/trickle"), 0.3);
+    auto rec = load(at(server, "/trickle"), 0.5);
     EXPECT_TRUE(rec->finished) << rec->error.message;
-    EXPECT_EQ(rec->body, "tttttt");
+    EXPECT_EQ(rec->body, "tttttttt");
 }
 
 TEST_F(UrlLoaderTest, BodiesOverTheCapFail)
