@@ -1,0 +1,152 @@
+#include "platform/graphics/Renderer.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "platform/ui/View.h"
+
+namespace platform {
+
+namespace {
+
+struct Frame {
+    bool moving = false;
+};
+
+// Where the view's layer outline is, in its own coordinates before the bounds origin applies.
+Rect layerRect(const ViewPresentation& p)
+{
+    return {0, 0, p.bounds.width(), p.bounds.height()};
+}
+
+// The visible part of the current clip in user coordinates.
+Rect clipExtents(Canvas& c)
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(c.cairo(), &x0, &y0, &x1, &y1);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f);
+
+void drawPositioned(View& v, Canvas& c, Frame& f)
+{
+    if (v.isHidden())
+        return;
+    const ViewPresentation p = v.presentation();
+    if (v.hasAnimations())
+        f.moving = true;
+    if (p.alpha <= 0.0 || p.transform.sx == 0 || p.transform.sy == 0)
+        return;
+
+    c.save();
+    // The transform scales about the centre, then translates.
+    c.translate(p.center.x + p.transform.tx, p.center.y + p.transform.ty);
+    if (p.transform.sx != 1 || p.transform.sy != 1)
+        c.scaleBy(p.transform.sx, p.transform.sy);
+    c.translate(-p.bounds.width() / 2, -p.bounds.height() / 2);
+
+    // A leaf that lies wholly outside the clip draws nothing (grids hold many off-screen cells).
+    const Shadow& sh = v.shadow();
+    if (v.subviews().empty() && !v.transition()) {
+        double reach = sh.opacity > 0 ? sh.radius + std::max(std::abs(sh.offset.width), std::abs(sh.offset.height)) : 0;
+        if (!layerRect(p).insetBy(-reach - 1, -reach - 1).intersects(clipExtents(c))) {
+            c.restore();
+            return;
+        }
+    }
+
+    const bool group = p.alpha < 1;
+    if (group)
+        c.beginGroup();
+    drawLayer(v, p, c, f);
+    if (group)
+        c.endGroup(p.alpha);
+    c.restore();
+}
+
+void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f)
+{
+    const Rect outline = layerRect(p);
+    const double radius = v.cornerRadius();
+
+    // Clipping to bounds clips the layer's shadow away too.
+    const Shadow& sh = v.shadow();
+    if (sh.opacity > 0 && !v.clipsToBounds()) {
+        Color color = sh.color;
+        color.a *= std::clamp(sh.opacity, 0.0, 1.0);
+        Rect path = sh.path ? sh.path->offsetBy(-p.bounds.x(), -p.bounds.y()) : outline;
+        c.fillShadow(path, sh.path ? 0 : radius, color, sh.offset, sh.radius);
+    }
+
+    if (const ImagePtr& pattern = v.backgroundPattern())
+        c.fillRectWithPattern(outline, *pattern, radius);
+    else
+        c.fillRect(outline, p.backgroundColor, radius);
+
+    c.save();
+    c.translate(-p.bounds.x(), -p.bounds.y());
+    if (v.clipsToBounds())
+        c.clipTo(p.bounds, radius);
+    v.draw(c);
+    // Copy: drawing must not change the list, but a view's draw may be careless.
+    const auto subviews = v.subviews();
+    for (const auto& sub : subviews)
+        drawPositioned(*sub, c, f);
+    c.restore();
+
+    if (auto t = v.transition()) {
+        f.moving = true;
+        if (t->snapshot && t->progress < 1)
+            c.drawImage(*t->snapshot, outline, ImageScaling::ScaleToFill, 1 - t->progress);
+    }
+
+    if (v.borderWidth() > 0)
+        c.strokeBorder(outline, v.borderWidth(), v.borderColor(), radius);
+}
+
+}  // namespace
+
+bool Renderer::drawTree(View& view, Canvas& canvas)
+{
+    Frame f;
+    drawPositioned(view, canvas, f);
+    return f.moving;
+}
+
+bool Renderer::drawContent(View& view, Canvas& canvas)
+{
+    Frame f;
+    ViewPresentation p = view.presentation();
+    drawLayer(view, p, canvas, f);
+    return f.moving;
+}
+
+std::unique_ptr<Canvas> Renderer::renderFrame(View& window, double scale)
+{
+    const Rect frame = window.frame();
+    auto canvas = std::make_unique<Canvas>(Size{frame.maxX(), frame.maxY()}, scale, true);
+    drawTree(window, *canvas);
+    return canvas;
+}
+
+std::shared_ptr<Image> Renderer::snapshot(View& view, double scale, bool opaque)
+{
+    Canvas canvas(view.bounds().size, scale > 0 ? scale : Image::screenScale(), opaque);
+    drawContent(view, canvas);
+    return canvas.makeImage();
+}
+
+bool Renderer::writeScreenshot(View& window, double scale, const std::string& path)
+{
+    return renderFrame(window, scale)->writePng(path);
+}
+
+void Renderer::installSnapshotter()
+{
+    // A view's look before a crossfade is what is shown now, so snapshot its presentation.
+    View::setSnapshotter([](const View& v) { return snapshot(const_cast<View&>(v)); });
+}
+
+}  // namespace platform

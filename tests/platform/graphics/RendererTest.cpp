@@ -1,0 +1,227 @@
+#include "platform/graphics/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
+#include "tests/support/TestLoop.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlack = 0xFF000000u,
+                        kWhite = 0xFFFFFFFFu;
+
+std::uint32_t at(Canvas& c, double px, double py)
+{
+    std::uint32_t v;
+    std::memcpy(&v, c.pixels() + static_cast<std::size_t>(py) * c.stride() + static_cast<std::size_t>(px) * 4, 4);
+    return v;
+}
+
+std::shared_ptr<View> box(Rect frame, Color color)
+{
+    auto v = std::make_shared<View>(frame);
+    v->setBackgroundColor(color);
+    return v;
+}
+
+const Color red = Color::rgba(1, 0, 0), blue = Color::rgba(0, 0, 1), green = Color::rgba(0, 1, 0);
+
+// Reads a pixel of a 1x frame of `root` at point (x, y).
+class RendererTest : public testing_support::VirtualLoopTest {
+protected:
+    std::shared_ptr<View> root = box({0, 0, 40, 40}, Color::whiteColor());
+    std::unique_ptr<Canvas> frame;
+    bool moving = false;
+
+    void render(double scale = 1)
+    {
+        frame = std::make_unique<Canvas>(Size{40, 40}, scale, true);
+        moving = Renderer::drawTree(*root, *frame);
+    }
+    std::uint32_t px(double x, double y) { return at(*frame, x * frame->scale(), y * frame->scale()); }
+};
+
+// Records where it was asked to draw.
+class Marker : public View {
+public:
+    using View::View;
+    void draw(Canvas& c) override { c.fillRect({1, 1, 2, 2}, Color::rgba(0, 1, 0)); }
+};
+
+}  // namespace
+
+TEST_F(RendererTest, FramesBoundsOriginsAndVisibility)
+{
+    auto parent = box({10, 10, 20, 20}, red);
+    auto child = box({2, 2, 4, 4}, blue);
+    parent->addSubview(child);
+    auto hidden = box({0, 30, 10, 10}, blue);
+    hidden->setHidden(true);
+    auto invisible = box({30, 30, 10, 10}, blue);
+    invisible->setAlpha(0);
+    root->addSubview(parent);
+    root->addSubview(hidden);
+    root->addSubview(invisible);
+
+    render(2);
+    EXPECT_EQ(frame->pixelWidth(), 80);
+    EXPECT_EQ(px(5, 5), kWhite);
+    EXPECT_EQ(px(11, 11), kRed);
+    EXPECT_EQ(px(13, 13), kBlue);  // child at parent (10,10) + (2,2)
+    EXPECT_EQ(px(16.5, 16.5), kRed);
+    EXPECT_EQ(px(5, 35), kWhite);
+    EXPECT_EQ(px(35, 35), kWhite);
+
+    // A bounds origin scrolls the content, not the view's own background.
+    parent->setBounds({-4, 0, 20, 20});
+    render();
+    EXPECT_EQ(px(13, 13), kRed);
+    EXPECT_EQ(px(17, 13), kBlue);
+    EXPECT_FALSE(moving);
+}
+
+TEST_F(RendererTest, TransformScalesAboutTheCentreThenTranslates)
+{
+    auto v = box({10, 10, 10, 10}, red);
+    v->setTransform({2, 2, 5, 0});
+    root->addSubview(v);
+    render();
+    // Centre (15,15) + (5,0): a 20 x 20 square from (10,5) to (30,25).
+    EXPECT_EQ(px(10.5, 5.5), kRed);
+    EXPECT_EQ(px(29.5, 24.5), kRed);
+    EXPECT_EQ(px(9.5, 15), kWhite);
+    EXPECT_EQ(px(30.5, 15), kWhite);
+}
+
+TEST_F(RendererTest, ClippingCornersAndBorders)
+{
+    auto clip = box({0, 0, 20, 20}, red);
+    clip->setClipsToBounds(true);
+    clip->setCornerRadius(8);
+    clip->setBorderWidth(2);
+    clip->setBorderColor(Color::black());
+    clip->addSubview(box({10, 8, 20, 20}, blue));  // spills past the clip's edge
+    root->addSubview(clip);
+    render();
+    EXPECT_EQ(px(0.5, 0.5), kWhite);  // rounded corner
+    EXPECT_EQ(px(12, 12), kBlue);
+    EXPECT_EQ(px(25, 25), kWhite);    // clipped away
+    EXPECT_EQ(px(19.5, 10.5), kBlack);  // border above the subview
+    EXPECT_EQ(px(5, 5), kRed);
+
+    clip->setClipsToBounds(false);
+    render();
+    EXPECT_EQ(px(25, 25), kBlue);
+}
+
+TEST_F(RendererTest, AlphaAppliesToTheViewAndItsSubviewsAsOne)
+{
+    auto half = box({0, 0, 20, 20}, red);
+    half->setAlpha(0.5);
+    half->addSubview(box({0, 0, 10, 20}, red));
+    root->addSubview(half);
+    render();
+    EXPECT_EQ(px(5, 5), px(15, 5));  // overlap no darker than the parent alone
+    EXPECT_NE(px(5, 5), kRed);
+    EXPECT_NE(px(5, 5), kWhite);
+}
+
+TEST_F(RendererTest, ContentIsDrawnInBoundsCoordinatesUnderSubviews)
+{
+    auto m = std::make_shared<Marker>(Rect{10, 10, 10, 10});
+    m->setBounds({1, 1, 10, 10});  // content shifts up-left by one point
+    root->addSubview(m);
+    render();
+    EXPECT_EQ(px(10.5, 10.5), kGreen);
+    EXPECT_EQ(px(11.5, 11.5), kGreen);
+    EXPECT_EQ(px(12.5, 12.5), kWhite);
+    m->addSubview(box({0, 0, 3, 3}, blue));
+    render();
+    EXPECT_EQ(px(10.5, 10.5), kBlue);
+}
+
+TEST_F(RendererTest, PatternBackgroundsAndShadows)
+{
+    Image tile(2, 1, 1);
+    const std::uint32_t px0 = kRed, px1 = kBlue;
+    std::memcpy(tile.mutableData(), &px0, 4);
+    std::memcpy(tile.mutableData() + 4, &px1, 4);
+    auto patterned = std::make_shared<View>(Rect{0, 0, 10, 5});
+    patterned->setBackgroundPattern(std::make_shared<Image>(tile));
+    root->addSubview(patterned);
+
+    auto shadowed = box({20, 20, 10, 10}, blue);
+    Shadow s;
+    s.opacity = 1;
+    s.radius = 0;
+    s.offset = {3, 3};
+    shadowed->setShadow(s);
+    root->addSubview(shadowed);
+    render();
+    EXPECT_EQ(px(0.5, 2), kRed);
+    EXPECT_EQ(px(1.5, 2), kBlue);
+    EXPECT_EQ(px(8.5, 2), kRed);
+    EXPECT_EQ(px(31.5, 31.5), kBlack);  // shadow past the bottom-right corner
+    EXPECT_EQ(px(25, 25), kBlue);       // the view above its shadow
+
+    shadowed->setClipsToBounds(true);
+    render();
+    EXPECT_EQ(px(31.5, 31.5), kWhite);
+}
+
+TEST_F(RendererTest, AnimationsAreDrawnWhereTheyAreNow)
+{
+    auto v = box({0, 0, 10, 10}, red);
+    root->addSubview(v);
+    ViewAnimation::begin("move");
+    ViewAnimation::setDuration(1);
+    ViewAnimation::setCurve(AnimationCurve::Linear);
+    v->setFrame({20, 0, 10, 10});
+    ViewAnimation::commit();
+    runUntilIdle();
+    advance(0.5);
+    render();
+    EXPECT_TRUE(moving);
+    EXPECT_EQ(px(12, 5), kRed);  // half way: x from 10 to 20
+    EXPECT_EQ(px(5, 5), kWhite);
+    EXPECT_EQ(px(25, 5), kWhite);
+    advance(1);
+    render();
+    EXPECT_FALSE(moving);
+    EXPECT_EQ(px(25, 5), kRed);
+}
+
+TEST_F(RendererTest, SnapshotsAndScreenshots)
+{
+    auto v = box({10, 10, 4, 2}, red);
+    v->setTransform(Transform::scale(3, 3));
+    v->setAlpha(0.5);
+    v->addSubview(box({2, 0, 2, 2}, blue));
+    // The view's own picture ignores where and how it is placed.
+    ImagePtr pic = Renderer::snapshot(*v, 2);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->pixelWidth(), 8);
+    EXPECT_EQ(pic->pixelHeight(), 4);
+    std::uint32_t left, right;
+    std::memcpy(&left, pic->data() + 4 * 1, 4);
+    std::memcpy(&right, pic->data() + 4 * 6, 4);
+    EXPECT_EQ(left, kRed);
+    EXPECT_EQ(right, kBlue);
+
+    root->addSubview(box({0, 0, 5, 5}, blue));
+    const std::string path = (std::filesystem::temp_directory_path() / "renderer-shot.png").string();
+    ASSERT_TRUE(Renderer::writeScreenshot(*root, 2, path));
+    ImagePtr shot = Image::fromFile(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelWidth(), 80);
+    std::uint32_t corner;
+    std::memcpy(&corner, shot->data(), 4);
+    EXPECT_EQ(corner, kBlue);
+}
