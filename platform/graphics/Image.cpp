@@ -3,11 +3,14 @@
 #include <cairo.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 
 namespace platform {
@@ -205,6 +208,50 @@ std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, st
         return nullptr;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return decode(bytes, scale, minPixelSize);
+}
+
+std::shared_ptr<Image> Image::named(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    std::string base = name, ext;
+    const auto slash = name.find_last_of('/');
+    if (auto dot = name.find_last_of('.'); dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        base = name.substr(0, dot);
+        ext = name.substr(dot + 1);
+    }
+    const std::vector<std::string> exts = ext.empty() ? std::vector<std::string>{"png", "jpg"} : std::vector<std::string>{ext};
+
+    // The screen's own variant first, then the sharper ones, then the plainer ones.
+    const int screen = std::clamp(static_cast<int>(std::lround(screenScale())), 1, 3);
+    std::vector<int> scales{screen};
+    for (int s = screen + 1; s <= 3; ++s)
+        scales.push_back(s);
+    for (int s = screen - 1; s >= 1; --s)
+        scales.push_back(s);
+    // A name that already carries its scale is taken as it is.
+    for (int s : {2, 3})
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "@" + std::to_string(s) + "x") == 0)
+            scales = {0};
+
+    // Pictures asked for by name repeat (cells, buttons): share the decoded pixels while in use.
+    static std::map<std::string, std::weak_ptr<Image>> cache;
+    for (int s : scales) {
+        for (const auto& e : exts) {
+            const std::string file = base + (s > 1 ? "@" + std::to_string(s) + "x" : "") + "." + e;
+            auto path = Bundle::main().pathForResource(file);
+            if (!path)
+                continue;
+            const double pictureScale = s > 0 ? s : base.back() == 'x' ? base[base.size() - 2] - '0' : 1;
+            if (auto cached = cache[*path].lock())
+                return cached;
+            auto image = fromFile(*path, pictureScale);
+            if (image)
+                cache[*path] = image;
+            return image;
+        }
+    }
+    return nullptr;
 }
 
 std::shared_ptr<Image> Image::scaledTo(Size points) const
