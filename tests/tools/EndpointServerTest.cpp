@@ -14,11 +14,10 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/endpoint-server/EndpointServer.h"
+#include "tools/endpoint-server/EndpointStandIn.h"
 #include "tools/endpoint-server/RequestForm.h"
 #include "tools/endpoint-server/SettingsFile.h"
 #include "tools/endpoint-server/Token.h"
-#include "tools/tlscert/TlsCert.h"
 
 namespace {
 
@@ -70,32 +69,16 @@ class EndpointServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_ / "tls");
-        cert_ = tlscert::makeSelfSigned((dir_ / "tls").string(), {"127.0.0.1"});
-        endpoint::ServerOptions options;
-        options.dir = dir_ / "work";
-        options.key = kKey;
-        options.config = dir_ / "config.json";
-        options.certFile = cert_.certFile;
-        options.keyFile = cert_.keyFile;
-        server_ = std::make_unique<endpoint::EndpointServer>(options);
-        server_->bind();
-        thread_ = std::thread([this] { server_->serve(); });
+        server_ = std::make_unique<endpoint::EndpointStandIn>(dir_, kKey);
         client_ = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->port());
-        client_->set_ca_cert_path(cert_.caFile.c_str());
+        client_->set_ca_cert_path(server_->caFile().c_str());
         client_->enable_server_certificate_verification(true);
     }
 
     void TearDown() override {
         client_.reset();
-        server_->stop();
-        thread_.join();
+        server_.reset();
         fs::remove_all(dir_);
-    }
-
-    void writeConfig(const json& config) {
-        std::ofstream(dir_ / "config.tmp") << config.dump();
-        fs::rename(dir_ / "config.tmp", dir_ / "config.json");
     }
 
     httplib::Result postRaw(const std::string& body, const std::string& contentType) {
@@ -132,9 +115,7 @@ protected:
     }
 
     fs::path dir_;
-    tlscert::Files cert_;
-    std::unique_ptr<endpoint::EndpointServer> server_;
-    std::thread thread_;
+    std::unique_ptr<endpoint::EndpointStandIn> server_;
     std::unique_ptr<httplib::SSLClient> client_;
 };
 
@@ -202,7 +183,7 @@ TEST_F(EndpointServerTest, AnswersTheSixMethodsWithTheirReplyShapes) {
     EXPECT_EQ(replyData("gethdCategories", {{"id", "20"}}), json::array());
     EXPECT_EQ(replyData("getSingleCategoryImages", {{"id", "9999"}, {"group_id", "19"}}), json::array());
 
-    const auto lines = readLines(server_->requestLogFile());
+    const auto lines = server_->requests();
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0]["method"], "getAppSettings");
     EXPECT_EQ(lines[0]["app_data"], json::object());
@@ -288,16 +269,16 @@ TEST_F(EndpointServerTest, RefusesRequestsTheAppWouldNotSend) {
     auto huge = postRaw(std::string(3 << 20, 'x'), type);
     EXPECT_TRUE(!huge || huge->status == 413);
 
-    EXPECT_TRUE(readLines(server_->requestLogFile()).empty());
+    EXPECT_TRUE(server_->requests().empty());
     EXPECT_EQ(call("getAppSettings")->status, 200);
 }
 
 TEST_F(EndpointServerTest, ConfigVariesRepliesAndMisbehavesPerMethod) {
-    writeConfig({{"settings",
-                  {{"bannerAd", json::array({{{"advertiser_name", "mobFox"}, {"priority_serial", "1"}}})},
-                   {"textAd", nullptr}}},
-                 {"moreApps", json::array({{{"wrapperType", "artist"}}})},
-                 {"data", {{"gethdCategories", json::array()}}}});
+    server_->writeConfig({{"settings",
+                           {{"bannerAd", json::array({{{"advertiser_name", "mobFox"}, {"priority_serial", "1"}}})},
+                            {"textAd", nullptr}}},
+                          {"moreApps", json::array({{{"wrapperType", "artist"}}})},
+                          {"data", {{"gethdCategories", json::array()}}}});
     const json settings = replyData("getAppSettings");
     EXPECT_EQ(settings["bannerAd"][0]["advertiser_name"], "mobFox");
     EXPECT_FALSE(settings.contains("textAd"));
@@ -323,7 +304,7 @@ TEST_F(EndpointServerTest, ConfigVariesRepliesAndMisbehavesPerMethod) {
         {"nullData", 200, [&](const std::string& b) { return parsed(b)["data"].is_null(); }},
     };
     for (const Case& c : cases) {
-        writeConfig({{"faults", {{"getAppSettings", {{"fault", c.fault}}}}}});
+        server_->writeConfig({{"faults", {{"getAppSettings", {{"fault", c.fault}}}}}});
         auto res = call("getAppSettings");
         ASSERT_TRUE(res) << c.fault;
         EXPECT_EQ(res->status, c.httpStatus) << c.fault;
@@ -332,16 +313,16 @@ TEST_F(EndpointServerTest, ConfigVariesRepliesAndMisbehavesPerMethod) {
         EXPECT_EQ(call("getMorsApps")->status, 200) << c.fault;
     }
 
-    writeConfig({{"faults", {{"*", {{"fault", "truncated"}}}}}});
+    server_->writeConfig({{"faults", {{"*", {{"fault", "truncated"}}}}}});
     auto truncated = call("gethdCategories", {{"id", "19"}});
     EXPECT_TRUE(!truncated || json::parse(truncated->body, nullptr, false).is_discarded());
 
-    writeConfig({{"faults", {{"updateImageImpression", {{"delay", 0.3}}}}}});
+    server_->writeConfig({{"faults", {{"updateImageImpression", {{"delay", 0.3}}}}}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call("updateImageImpression", {{"image_data", json::array()}})->status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
 
-    writeConfig({{"faults", {{"images", {{"fault", "http500"}}}}}});
+    server_->writeConfig({{"faults", {{"images", {{"fault", "http500"}}}}}});
     get(server_->baseUrl() + "/images/thumbs/1.jpg", 500);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <thread>
 
 #include "tools/endpoint-server/RequestForm.h"
 #include "tools/endpoint-server/SampleSettings.h"
@@ -166,7 +167,12 @@ int EndpointServer::bind() {
 }
 
 void EndpointServer::serve() {
-    server_->listen_after_bind();
+    if (!stopping_) server_->listen_after_bind();
+    served_ = true;
+}
+
+void EndpointServer::waitUntilServing() const {
+    while (!server_->is_running() && !served_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void EndpointServer::stop() {
@@ -207,7 +213,11 @@ void EndpointServer::handleEndpoint(const httplib::Request& req, httplib::Respon
                  {"user_data", data.value("user_data", json())},
                  {"app_data", appData},
                  {"user_agent", req.get_header_value("User-Agent")}});
-    std::fprintf(stderr, "endpoint-server: %s\n", form->method.c_str());
+    std::string shown = form->method.substr(0, 64);
+    for (char& c : shown) {
+        if (c < 0x20 || c == 0x7f) c = '?';
+    }
+    std::fprintf(stderr, "endpoint-server: %s\n", shown.c_str());
 
     const ReplyConfig::Fault fault = config_.faultFor(form->method);
     if (fault.delay > 0 && !pause(fault.delay)) return refuse(res, 503, "shutting down");

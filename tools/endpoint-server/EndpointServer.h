@@ -48,6 +48,9 @@ public:
     int bind();
     // Answers requests until stop(); call after bind().
     void serve();
+    // Blocks until serve() answers requests or has ended, so that a stop() cannot come too early
+    // to reach it.
+    void waitUntilServing() const;
     // Safe from any thread; also cuts slow replies short.
     void stop();
 
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> served_{false};
     std::mutex pauseMutex_;
     std::condition_variable pauseWake_;
 };

@@ -7,12 +7,10 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 
-#include "tools/endpoint-server/EndpointServer.h"
+#include "tools/endpoint-server/EndpointStandIn.h"
 #include "tools/endpoint-server/SettingsFile.h"
 #include "tools/endpoint-server/Token.h"
-#include "tools/tlscert/TlsCert.h"
 
 namespace {
 
@@ -85,7 +83,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // Signals go to one waiting thread rather than interrupting the server's threads.
+    // Blocked before any thread starts, so the server's threads inherit the mask and the signal waits
+    // for sigwait below.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -93,36 +92,21 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        std::filesystem::create_directories(options.dir / "tls");
-        const tlscert::Files cert =
-            tlscert::makeSelfSigned((options.dir / "tls").string(), {"127.0.0.1", "localhost"});
-        options.certFile = cert.certFile;
-        options.keyFile = cert.keyFile;
-
-        endpoint::EndpointServer server(options);
-        const int port = server.bind();
-        const std::string host = "127.0.0.1:" + std::to_string(port);
-        if (settingsOut && !endpoint::writeSettingsFile(*settingsOut, host, options.key, cert.caFile)) {
+        endpoint::EndpointStandIn standIn(options.dir, options.key, options.config, options.port);
+        if (settingsOut &&
+            !endpoint::writeSettingsFile(*settingsOut, standIn.host(), options.key, standIn.caFile())) {
             std::cerr << "endpoint-server: cannot write " << *settingsOut << "\n";
             return 1;
         }
-        if (readyFile && !writeAtomically(*readyFile, std::to_string(port) + "\n")) {
+        if (readyFile && !writeAtomically(*readyFile, std::to_string(standIn.port()) + "\n")) {
             std::cerr << "endpoint-server: cannot write " << *readyFile << "\n";
             return 1;
         }
-        std::cout << port << std::endl;
-        std::cerr << "endpoint-server: listening on https://" << host << ", recording to "
-                  << server.requestLogFile().string() << "\n";
-
-        std::thread waiter([&server, &signals] {
-            int received = 0;
-            sigwait(&signals, &received);
-            server.stop();
-        });
-        server.serve();
-        // The server may have ended on its own; wake the waiter so it can be joined.
-        pthread_kill(waiter.native_handle(), SIGTERM);
-        waiter.join();
+        std::cout << standIn.port() << std::endl;
+        std::cerr << "endpoint-server: listening on " << standIn.baseUrl() << ", recording to "
+                  << standIn.requestLogFile().string() << "\n";
+        int received = 0;
+        sigwait(&signals, &received);
     } catch (const std::exception& e) {
         std::cerr << "endpoint-server: " << e.what() << "\n";
         return 1;
