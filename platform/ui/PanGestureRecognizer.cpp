@@ -73,7 +73,6 @@ void PanGestureRecognizer::moved(const TouchSet& t)
             return;
         if (std::hypot(p.x - start_.x, p.y - start_.y) < kThreshold)
             return;
-        start_ = p;  // the translation counts from where the gesture took over
         setState(GestureState::Began);
     } else {
         setState(GestureState::Changed);

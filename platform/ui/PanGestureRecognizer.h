@@ -7,7 +7,7 @@
 namespace platform {
 
 // A one-finger drag. Begins once the finger has moved kThreshold points; reports the translation
-// since then and the release velocity.
+// since the finger went down and the release velocity.
 class PanGestureRecognizer : public GestureRecognizer {
 public:
     using GestureRecognizer::GestureRecognizer;
@@ -20,7 +20,7 @@ public:
     int maximumTouches() const { return max_; }
     void setMaximumTouches(int n) { max_ = n; }
 
-    // Movement since the gesture started, in `view`'s coordinate scale (window scale for null).
+    // Movement since the finger went down, in `view`'s coordinate scale (window scale for null).
     Point translationIn(const View* view) const;
     void setTranslation(Point t, const View* view);
     // Points per second over the last moments of the drag.

@@ -177,7 +177,7 @@ TEST_F(TouchTest, PanReportsStatesTranslationAndWinsOverTap)
     window.touchMove(id, {90, 60});
     window.touchUp(id, {90, 60});
     EXPECT_EQ(states, (std::vector<GestureState>{GestureState::Began, GestureState::Changed, GestureState::Ended}));
-    EXPECT_EQ(translations.back(), (Point{20, 10}));
+    EXPECT_EQ(translations.back(), (Point{40, 10}));  // from where the finger went down
     EXPECT_EQ(taps, 0);
     EXPECT_EQ(log, (std::vector<std::string>{"board.began", "board.cancelled"}));
 
