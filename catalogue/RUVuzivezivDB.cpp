@@ -43,7 +43,7 @@ std::string text(const json& value)
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "0";
     if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    return value.dump();
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);  // never throws on bad UTF-8
 }
 
 // The listed keys of a record as texts; a key the record lacks is written as a null would be.
