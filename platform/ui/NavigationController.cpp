@@ -36,6 +36,7 @@ void NavigationController::loadView()
     if (auto top = topViewController()) {
         auto v = top->view();
         v->setFrame(childFrame());
+        v->setAutoresizingMask(AutoresizeFlexibleWidth | AutoresizeFlexibleHeight);
         content_->addSubview(v);
     }
 }
@@ -79,6 +80,7 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
         to->beginAppearance(true, animated);
     }
     toView->setFrame(animated ? frame.offsetBy(forward ? w : -w, 0) : frame);
+    toView->setAutoresizingMask(AutoresizeFlexibleWidth | AutoresizeFlexibleHeight);
     content_->addSubview(toView);
     auto self = std::static_pointer_cast<NavigationController>(shared_from_this());
     auto done = [self, from, to, leaving, onScreen](bool) {

@@ -1,8 +1,10 @@
 #include "platform/ui/ViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/foundation/Screen.h"
 #include "platform/ui/ViewAnimation.h"
@@ -14,10 +16,23 @@ namespace {
 constexpr double kPresentDuration = 0.3;
 }
 
-ViewController::ViewController(std::string interfaceName) : interfaceName_(std::move(interfaceName)) {}
+namespace {
+std::vector<ViewController*>& liveControllers()
+{
+    static std::vector<ViewController*> list;
+    return list;
+}
+}  // namespace
+
+ViewController::ViewController(std::string interfaceName) : interfaceName_(std::move(interfaceName))
+{
+    liveControllers().push_back(this);
+}
 
 ViewController::~ViewController()
 {
+    auto& live = liveControllers();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (view_ && view_->viewController() == this)
         view_->setViewController(nullptr);
     if (presented_ && presented_->presenting_ == this)
@@ -48,7 +63,25 @@ void ViewController::setView(std::shared_ptr<View> view)
 
 void ViewController::loadView()
 {
-    // Interface files come with the loader; until then every screen starts from a plain view.
+    if (interfaceName_.empty())
+        return;
+    InterfaceLoader loader;
+    auto root = loader.load(interfaceName_, *this);
+    interfaceOk_ = loader.ok();
+    interfaceError_ = loader.error();
+    if (!interfaceOk_)
+        std::fprintf(stderr, "interface file \"%s\": %s\n", interfaceName_.c_str(), interfaceError_.c_str());
+    if (root)
+        setView(root);
+}
+
+std::vector<std::shared_ptr<ViewController>> ViewController::allControllers()
+{
+    std::vector<std::shared_ptr<ViewController>> out;
+    for (ViewController* c : liveControllers())
+        if (auto held = c->weak_from_this().lock())
+            out.push_back(std::move(held));
+    return out;
 }
 
 void ViewController::receiveMemoryWarning()

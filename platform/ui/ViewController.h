@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Responder.h"
 #include "platform/ui/View.h"
@@ -48,6 +49,8 @@ public:
     // What the application calls on a memory warning: didReceiveMemoryWarning, then, when the
     // view is loaded but not in a window, the view is let go and viewDidUnload follows.
     void receiveMemoryWarning();
+    // Every controller alive now (those held by a shared_ptr).
+    static std::vector<std::shared_ptr<ViewController>> allControllers();
 
     // ---- Outlets and actions, by name ----
     using OutletSetter = std::function<void(const std::shared_ptr<View>&)>;

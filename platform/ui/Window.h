@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 
 class GestureRecognizer;
-class ViewController;
 
 // The top of a view tree, the size of the screen. Input arrives here in window coordinates and is
 // delivered to the view under the finger (and to the gesture recognisers on it and its ancestors).

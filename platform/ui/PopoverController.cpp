@@ -1,0 +1,130 @@
+#include "platform/ui/PopoverController.h"
+
+#include <algorithm>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+// Covers the window under the panel: a tap on it closes the popover and is used up.
+class PopoverController::Backdrop : public View {
+public:
+    explicit Backdrop(PopoverController* owner) : owner_(owner) { setOpaque(false); }
+    void touchesBegan(const TouchSet&) override {}
+    void touchesMoved(const TouchSet&) override {}
+    void touchesCancelled(const TouchSet&) override {}
+    void touchesEnded(const TouchSet&) override
+    {
+        if (owner_)
+            owner_->dismiss(true);
+    }
+    PopoverController* owner_;
+};
+
+PopoverController::PopoverController(std::shared_ptr<ViewController> content) : content_(std::move(content)) {}
+
+PopoverController::~PopoverController()
+{
+    if (auto* b = dynamic_cast<Backdrop*>(backdrop_.get()))
+        b->owner_ = nullptr;
+}
+
+void PopoverController::setContentSize(Size size, bool)
+{
+    contentSize_ = size;
+    if (visible_ && panel_) {
+        Rect f = panel_->frame();
+        panel_->setFrame({f.x(), f.y(), size.width, size.height});
+        if (content_ && content_->isViewLoaded())
+            content_->view()->setFrame({0, 0, size.width, size.height});
+    }
+}
+
+void PopoverController::presentFromRect(const Rect& rect, View* view, unsigned arrows, bool animated)
+{
+    if (visible_ || !content_ || !view || !view->window())
+        return;
+    Window* window = view->window();
+    Rect anchor = view->convertRectTo(rect, nullptr);
+    Rect w = window->bounds();
+    Size s = contentSize_;
+    if (arrows == 0)
+        arrows = PopoverArrowAny;
+
+    struct Place {
+        PopoverArrowDirection dir;
+        Rect frame;
+    };
+    auto clampX = [&](double x) { return std::clamp(x, kMargin, std::max(kMargin, w.width() - s.width - kMargin)); };
+    auto clampY = [&](double y) { return std::clamp(y, kMargin, std::max(kMargin, w.height() - s.height - kMargin)); };
+    std::vector<Place> places = {
+        {PopoverArrowUp, {clampX(anchor.midX() - s.width / 2), anchor.maxY() + kArrowSize, s.width, s.height}},
+        {PopoverArrowDown, {clampX(anchor.midX() - s.width / 2), anchor.minY() - kArrowSize - s.height, s.width, s.height}},
+        {PopoverArrowLeft, {anchor.maxX() + kArrowSize, clampY(anchor.midY() - s.height / 2), s.width, s.height}},
+        {PopoverArrowRight, {anchor.minX() - kArrowSize - s.width, clampY(anchor.midY() - s.height / 2), s.width, s.height}},
+    };
+    std::optional<Place> chosen;
+    for (const auto& p : places) {
+        if (!(arrows & p.dir))
+            continue;
+        if (!chosen)
+            chosen = p;  // the first allowed one, should none fit
+        if (w.intersection(p.frame) == p.frame) {
+            chosen = p;
+            break;
+        }
+    }
+    arrow_ = chosen->dir;
+
+    backdrop_ = std::make_shared<Backdrop>(this);
+    backdrop_->setFrame(w);
+    panel_ = std::make_shared<View>(chosen->frame);
+    panel_->setBackgroundColor(Color::white(0.97));
+    panel_->setCornerRadius(8);
+    panel_->setClipsToBounds(true);
+    panel_->setShadow({Color::black(), 0.4, 10, {0, 3}, std::nullopt});
+    auto v = content_->view();
+    v->setFrame({0, 0, s.width, s.height});
+    panel_->addSubview(v);
+    backdrop_->addSubview(panel_);
+    window->addSubview(backdrop_);
+    visible_ = true;
+    keepAlive_ = shared_from_this();
+    content_->beginAppearance(true, animated);
+    if (animated) {
+        panel_->setAlpha(0);
+        ViewAnimation::animate(0.2, 0, AnimationOptionAllowUserInteraction, [this] { panel_->setAlpha(1); });
+    }
+    auto content = content_;
+    RunLoop::main().post([content] { content->endAppearance(); });
+}
+
+void PopoverController::dismiss(bool animated)
+{
+    if (!visible_)
+        return;
+    visible_ = false;
+    auto self = shared_from_this();
+    keepAlive_.reset();
+    auto backdrop = std::move(backdrop_);
+    backdrop_.reset();
+    backdrop->setUserInteractionEnabled(false);
+    auto content = content_;
+    content->beginAppearance(false, animated);
+    auto finish = [self, backdrop, content](bool) {
+        if (content->isViewLoaded() && content->view()->isDescendantOf(backdrop.get()))
+            content->view()->removeFromSuperview();
+        backdrop->removeFromSuperview();
+        content->endAppearance();
+        if (self->panel_ && !self->visible_)
+            self->panel_.reset();
+    };
+    if (animated && panel_)
+        ViewAnimation::animate(0.2, 0, AnimationOptionNone, [this] { panel_->setAlpha(0); }, finish);
+    else
+        RunLoop::main().post([finish] { finish(true); });
+}
+
+}  // namespace platform
