@@ -198,6 +198,13 @@ TEST(ZovuruAsyncDataReplyTest, OnlyStatus200WithNonEmptyDataOrNoDataReachesTheDe
         {"<html>Server error</html>", std::nullopt},
         {"", std::nullopt},
         {std::nullopt, std::nullopt},
+        // Nesting deep enough to overflow a later copy is refused; ordinary depth and brackets
+        // inside texts are not.
+        {R"({"status":200,"data":)" + std::string(100000, '[') + std::string(100000, ']') + "}", std::nullopt},
+        {R"({"status":200,"data":)" + std::string(20, '[') + std::string(20, ']') + "}",
+         json::parse(std::string(20, '[') + std::string(20, ']'))},
+        {R"({"status":200,"data":{"t":")" + std::string(500, '[') + R"(\"{"}})",
+         json{{"t", std::string(500, '[') + "\"{"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.value_or("(no body)"));
