@@ -1,0 +1,153 @@
+#include "platform/host/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestLoop.h"
+
+using namespace platform;
+
+namespace {
+
+class TouchLog : public View {
+public:
+    using View::View;
+    std::string log;
+    void touchesBegan(const TouchSet& t) override { note('b', t); }
+    void touchesMoved(const TouchSet& t) override { note('m', t); }
+    void touchesEnded(const TouchSet& t) override { note('e', t); }
+    void touchesCancelled(const TouchSet& t) override { note('c', t); }
+
+private:
+    void note(char c, const TouchSet& t)
+    {
+        Point p = t.front()->locationIn(this);
+        log += c + std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " ";
+    }
+};
+
+class HostTest : public testing_support::VirtualLoopTest {
+protected:
+    HostOptions headless()
+    {
+        HostOptions o;
+        o.headless = true;
+        return o;
+    }
+    std::shared_ptr<Window> window;
+    std::shared_ptr<TouchLog> pad;
+    void makeWindow()
+    {
+        window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+        window->setBackgroundColor(Color::rgba(0, 0, 1));
+        pad = std::make_shared<TouchLog>(Rect{10, 20, 100, 100});
+        pad->setBackgroundColor(Color::rgba(1, 0, 0));
+        window->addSubview(pad);
+        window->makeKeyAndVisible();
+    }
+};
+
+}  // namespace
+
+TEST_F(HostTest, HeadlessRunLaunchesEndsThroughTerminationAndSavesTheLastFrame)
+{
+    const std::string shot = (std::filesystem::temp_directory_path() / "host-shot.png").string();
+    std::filesystem::remove(shot);
+    HostOptions o = headless();
+    o.screenshot = shot;
+    int terminated = 0;
+    Host* self = nullptr;
+    Host host(o, {[&] {
+                      makeWindow();
+                      self->quit();
+                  },
+                  [&] {
+                      ++terminated;
+                      pad->setBackgroundColor(Color::rgba(0, 1, 0));  // the frame saved is the last one
+                  },
+                  {}, {}});
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(terminated, 1);
+    ImagePtr img = Image::fromFile(shot);
+    std::filesystem::remove(shot);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelWidth(), 640);  // phone-4 at scale 2
+    EXPECT_EQ(img->pixelHeight(), 1136);
+    std::uint32_t inPad, outside;
+    std::memcpy(&inPad, img->data() + 60 * img->stride() + 40 * 4, 4);
+    std::memcpy(&outside, img->data() + 600 * img->stride() + 400 * 4, 4);
+    EXPECT_EQ(inPad, 0xFF00FF00u);
+    EXPECT_EQ(outside, 0xFF0000FFu);
+}
+
+TEST_F(HostTest, SignalsEndTheAppThroughTerminationToo)
+{
+    for (int sig : {SIGINT, SIGTERM}) {
+        int terminated = 0;
+        Host host(headless(), {[sig] { std::raise(sig); }, [&] { ++terminated; }, {}, {}});
+        EXPECT_EQ(host.run(), 0);
+        EXPECT_EQ(terminated, 1) << sig;
+    }
+}
+
+TEST_F(HostTest, PointerBecomesTouchesAndMinimisingIsBackground)
+{
+    makeWindow();
+    int background = 0, foreground = 0;
+    Host host(headless(), {{}, {}, [&] { ++background; }, [&] { ++foreground; }});
+    using K = HostEvent::Kind;
+    host.handle({K::PointerDown, {20, 30}, {}});
+    host.handle({K::PointerMove, {25, 40}, {}});
+    host.handle({K::PointerUp, {25, 40}, {}});
+    runUntilIdle();
+    EXPECT_EQ(pad->log, "b10,10 m15,20 e15,20 ");
+
+    // A touch still down when the window is minimised is cancelled.
+    pad->log.clear();
+    host.handle({K::PointerDown, {20, 30}, {}});
+    host.handle({K::Minimized, {}, {}});
+    host.handle({K::Minimized, {}, {}});
+    host.handle({K::PointerUp, {20, 30}, {}});
+    EXPECT_EQ(pad->log, "b10,10 c10,10 ");
+    EXPECT_TRUE(host.isBackground());
+    host.handle({K::Restored, {}, {}});
+    host.handle({K::Restored, {}, {}});
+    EXPECT_EQ(background, 1);
+    EXPECT_EQ(foreground, 1);
+    EXPECT_FALSE(host.isBackground());
+}
+
+TEST_F(HostTest, RedrawsOnlyAfterAChange)
+{
+    makeWindow();
+    Host host(headless(), {});
+    EXPECT_TRUE(host.redrawIfNeeded());
+    EXPECT_FALSE(host.redrawIfNeeded());
+    pad->setBackgroundColor(Color::rgba(0, 1, 0));
+    EXPECT_TRUE(host.redrawIfNeeded());
+    EXPECT_FALSE(host.redrawIfNeeded());
+    host.handle({HostEvent::Kind::Exposed, {}, {}});
+    EXPECT_TRUE(host.redrawIfNeeded());
+}
+
+TEST(HostConfigure, AppliesTheDeviceAndRejectsWhatCannotBeUsed)
+{
+    HostOptions o;
+    o.device = "phone-5.5";
+    ASSERT_TRUE(Host::configure(o));
+    EXPECT_EQ(Image::screenScale(), 3);
+    o.device = "phone-4";
+    o.settings = "/nonexistent/settings.plist";
+    std::string error;
+    EXPECT_FALSE(Host::configure(o, &error));
+    EXPECT_NE(error.find("settings"), std::string::npos);
+    o.settings.clear();
+    ASSERT_TRUE(Host::configure(o));
+    EXPECT_EQ(Image::screenScale(), 2);
+}
