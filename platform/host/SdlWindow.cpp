@@ -126,14 +126,12 @@ std::vector<HostEvent> SdlWindow::poll(double seconds)
                 out.push_back({HostEvent::Kind::Close, {}, {}});
                 break;
             case SDL_WINDOWEVENT_MINIMIZED:
-            case SDL_WINDOWEVENT_HIDDEN:
                 if (!minimized_) {
                     minimized_ = true;
                     out.push_back({HostEvent::Kind::Minimized, {}, {}});
                 }
                 break;
             case SDL_WINDOWEVENT_RESTORED:
-            case SDL_WINDOWEVENT_SHOWN:
                 if (minimized_) {
                     minimized_ = false;
                     out.push_back({HostEvent::Kind::Restored, {}, {}});
@@ -141,6 +139,7 @@ std::vector<HostEvent> SdlWindow::poll(double seconds)
                 out.push_back({HostEvent::Kind::Exposed, {}, {}});
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 out.push_back({HostEvent::Kind::Exposed, {}, {}});
                 break;

@@ -1,0 +1,115 @@
+// The host in a real window, on a private X server (Xvfb) that the test starts and stops.
+#include "platform/host/Host.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/ui/Window.h"
+#include "tests/support/TestLoop.h"
+
+using namespace platform;
+
+namespace {
+
+// An X server on a free display number for the life of the object.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the display number once it accepts connections.
+        pollfd p{fds[0], POLLIN, 0};
+        char buf[32] = {};
+        if (pid_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0)
+            display_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
+        close(fds[0]);
+    }
+    ~PrivateXServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+class Pad : public View {
+public:
+    using View::View;
+    std::string log;
+    void touchesBegan(const TouchSet&) override { log += "began "; }
+    void touchesEnded(const TouchSet&) override { log += "ended "; }
+};
+
+void pushButton(Uint32 type, int x, int y)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+class HostWindowTest : public testing_support::VirtualLoopTest {};
+
+}  // namespace
+
+TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", x.display().c_str(), 1);
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Pad> pad;
+    int terminated = 0;
+    HostOptions options;  // phone-4, with a window
+    Host host(options, {[&] {
+                            window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                            pad = std::make_shared<Pad>(Rect{50, 60, 40, 40});
+                            pad->setBackgroundColor(Color::rgba(1, 0, 0));
+                            window->addSubview(pad);
+                            window->makeKeyAndVisible();
+                            // A 320 x 568 screen fits a 1280 x 1024 desktop at one pixel a point.
+                            pushButton(SDL_MOUSEBUTTONDOWN, 70, 80);
+                            pushButton(SDL_MOUSEBUTTONUP, 70, 80);
+                            SDL_Event quit = {};
+                            quit.type = SDL_QUIT;
+                            SDL_PushEvent(&quit);
+                        },
+                        [&] { ++terminated; }, {}, {}});
+    EXPECT_EQ(host.run(), 0);
+    unsetenv("DISPLAY");
+    ASSERT_TRUE(pad);
+    EXPECT_EQ(pad->log, "began ended ");
+    EXPECT_EQ(terminated, 1);
+    ASSERT_TRUE(host.lastFrame());
+    EXPECT_EQ(host.lastFrame()->pixelWidth(), 640);
+}
