@@ -42,6 +42,17 @@ bool Host::configure(const HostOptions& options, std::string* error)
     return true;
 }
 
+int Host::main(int argc, const char* const* argv, AppHooks hooks)
+{
+    std::string error;
+    auto options = HostOptions::parse(argc, argv, &error);
+    if (!options || !configure(*options, &error)) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), HostOptions::usage().c_str());
+        return 2;
+    }
+    return Host(*options, std::move(hooks)).run();
+}
+
 Host::Host(HostOptions options, AppHooks hooks) : options_(std::move(options)), hooks_(std::move(hooks)) {}
 
 Host::~Host() = default;

@@ -28,6 +28,10 @@ public:
     // overrides. False with a message when one cannot be used.
     static bool configure(const HostOptions& options, std::string* error = nullptr);
 
+    // The whole program: parses the command line (usage and status 2 when it is wrong),
+    // configures the platform and runs.
+    static int main(int argc, const char* const* argv, AppHooks hooks);
+
     Host(HostOptions options, AppHooks hooks);
     ~Host();
     Host(const Host&) = delete;
