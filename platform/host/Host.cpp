@@ -1,5 +1,7 @@
 #include "platform/host/Host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/Bundle.h"
@@ -9,6 +11,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/host/TerminationSignals.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -80,12 +83,20 @@ int Host::run()
     while (!quitRequested_ && !loop.quitRequested()) {
         if (TerminationSignals::take())
             break;
-        if (window_)
-            for (const HostEvent& e : window_->poll(0))
-                handle(e);
+        if (window_) {
+            const std::vector<HostEvent> events = window_->poll(0);
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                // Moves that queued up together would reach the app with one timestamp and spoil
+                // the release velocity of a drag: deliver only the latest.
+                if (events[i].kind == HostEvent::Kind::PointerMove && i + 1 < events.size() &&
+                    events[i + 1].kind == HostEvent::Kind::PointerMove)
+                    continue;
+                handle(events[i]);
+            }
+        }
         if (quitRequested_)
             break;
-        loop.runOnce(moving_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait);
+        loop.runOnce(moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait);
         if (window_ && !background_)
             redrawIfNeeded();
     }
@@ -183,13 +194,117 @@ bool Host::redrawIfNeeded()
     return true;
 }
 
-void Host::scrollAt(Point, Size)
+namespace {
+
+bool shown(const View& v)
 {
-    // Scroll views are not part of the view layer yet; wheel input has nothing to move.
+    for (const View* p = &v; p; p = p->superview())
+        if (p->isHidden() || p->alpha() < 0.01)
+            return false;
+    return true;
 }
 
-void Host::scrollByKey(Point, HostEvent::ScrollKey)
+bool hasRoom(const ScrollView& s)
 {
+    const Point max = s.maximumOffset();
+    return s.isScrollEnabled() && (max.x > 0 || max.y > 0);
+}
+
+ScrollView* firstScrollable(View& v)
+{
+    if (auto* s = dynamic_cast<ScrollView*>(&v); s && shown(*s) && hasRoom(*s))
+        return s;
+    for (auto it = v.subviews().rbegin(); it != v.subviews().rend(); ++it)
+        if (ScrollView* s = firstScrollable(**it))
+            return s;
+    return nullptr;
+}
+
+}  // namespace
+
+ScrollView* Host::scrollViewAt(Point p)
+{
+    Window* w = Window::keyWindow();
+    if (!w)
+        return nullptr;
+    for (View* v = w->hitTest(p); v; v = v->superview())
+        if (auto* s = dynamic_cast<ScrollView*>(v); s && hasRoom(*s))
+            return s;
+    // Keys also work with the pointer outside any scroll view: the front-most one.
+    return firstScrollable(*w);
+}
+
+void Host::scrollTo(ScrollView& s, Point target)
+{
+    const Point max = s.maximumOffset();
+    target = {std::clamp(target.x, 0.0, max.x), std::clamp(target.y, 0.0, max.y)};
+    if (s.isPagingEnabled()) {
+        const Size page = s.bounds().size;
+        if (page.width > 0)
+            target.x = std::clamp(std::round(target.x / page.width) * page.width, 0.0, max.x);
+        if (page.height > 0)
+            target.y = std::clamp(std::round(target.y / page.height) * page.height, 0.0, max.y);
+    }
+    // Animated, so the scroll ends the way a settled one does (the app settles pages then).
+    s.setContentOffset(target, true);
+    scrollTarget_ = target;
+    scrollView_ = std::static_pointer_cast<ScrollView>(s.shared_from_this());
+}
+
+Point Host::scrollBase(ScrollView& s) const
+{
+    // Notches in quick succession add up rather than restarting from where the view is now.
+    if (scrollView_.lock().get() == &s && s.isScrollAnimating())
+        return scrollTarget_;
+    return s.contentOffset();
+}
+
+void Host::scrollAt(Point p, Size delta)
+{
+    ScrollView* s = scrollViewAt(p);
+    if (!s)
+        return;
+    const Point max = s->maximumOffset();
+    // A vertical wheel turns horizontal pages when the view only scrolls sideways.
+    if (max.y <= 0 && delta.width == 0)
+        delta = {delta.height, 0};
+    if (s->isPagingEnabled()) {
+        const Size page = s->bounds().size;
+        delta = {delta.width == 0 ? 0 : std::copysign(page.width, delta.width),
+                 delta.height == 0 ? 0 : std::copysign(page.height, delta.height)};
+    }
+    const Point base = scrollBase(*s);
+    scrollTo(*s, {base.x + delta.width, base.y + delta.height});
+}
+
+void Host::scrollByKey(Point p, HostEvent::ScrollKey key)
+{
+    ScrollView* s = scrollViewAt(p);
+    if (!s)
+        return;
+    using Key = HostEvent::ScrollKey;
+    constexpr double kLine = 40;
+    const Size view = s->bounds().size;
+    const bool vertical = s->maximumOffset().y > 0;
+    const double page = (vertical ? view.height : view.width) * (s->isPagingEnabled() ? 1.0 : 0.9);
+    const Point base = scrollBase(*s);
+    auto along = [&](double d) { return vertical ? Point{base.x, base.y + d} : Point{base.x + d, base.y}; };
+    switch (key) {
+    case Key::Up:
+    case Key::Left:
+        return scrollAt(p, vertical && key == Key::Up ? Size{0, -kLine} : Size{-kLine, 0});
+    case Key::Down:
+    case Key::Right:
+        return scrollAt(p, vertical && key == Key::Down ? Size{0, kLine} : Size{kLine, 0});
+    case Key::PageUp:
+        return scrollTo(*s, along(-page));
+    case Key::PageDown:
+        return scrollTo(*s, along(page));
+    case Key::Home:
+        return scrollTo(*s, vertical ? Point{base.x, 0} : Point{0, base.y});
+    case Key::End:
+        return scrollTo(*s, vertical ? Point{base.x, s->maximumOffset().y} : Point{s->maximumOffset().x, base.y});
+    }
 }
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class ScrollView;
+
 // Runs the app on the main run loop, in a desktop window or headless: sets the platform up from
 // the command line, turns window input into touches and scrolls, redraws the key window when
 // something changed, and ends the app through its termination path.
@@ -52,6 +54,9 @@ public:
     Canvas* lastFrame() { return frame_.get(); }
 
 private:
+    ScrollView* scrollViewAt(Point p);
+    Point scrollBase(ScrollView& s) const;
+    void scrollTo(ScrollView& s, Point target);
     void scrollAt(Point p, Size delta);
     void scrollByKey(Point p, HostEvent::ScrollKey key);
     void finish();
@@ -66,6 +71,8 @@ private:
     bool quitRequested_ = false;
     bool background_ = false;
     std::optional<int> touch_;
+    std::weak_ptr<ScrollView> scrollView_;
+    Point scrollTarget_;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"
 
@@ -134,6 +135,67 @@ TEST_F(HostTest, RedrawsOnlyAfterAChange)
     EXPECT_FALSE(host.redrawIfNeeded());
     host.handle({HostEvent::Kind::Exposed, {}, {}});
     EXPECT_TRUE(host.redrawIfNeeded());
+}
+
+namespace {
+
+struct SettleCount : ScrollViewDelegate {
+    int settled = 0;
+    void scrollViewDidEndScrollingAnimation(ScrollView&) override { ++settled; }
+};
+
+}  // namespace
+
+TEST_F(HostTest, WheelAndKeysScrollTheScrollViewAndSettleIt)
+{
+    makeWindow();
+    auto list = std::make_shared<ScrollView>(Rect{0, 100, 320, 400});
+    list->setContentSize({320, 2000});
+    auto counter = std::make_shared<SettleCount>();
+    list->setDelegate(counter);
+    window->addSubview(list);
+    auto pages = std::make_shared<ScrollView>(Rect{0, 0, 320, 100});
+    pages->setContentSize({320 * 4, 100});
+    pages->setPagingEnabled(true);
+    window->addSubview(pages);
+    Host host(headless(), {});
+
+    using K = HostEvent::Kind;
+    using Key = HostEvent::ScrollKey;
+    auto wheel = [&](Point p, double dy) { host.handle({K::Wheel, p, {0, dy}}); };
+    auto key = [&](Key k) {
+        HostEvent e{K::Key, {160, 300}, {}};
+        e.key = k;
+        host.handle(e);
+        advance(1);
+    };
+
+    wheel({160, 300}, 40);
+    wheel({160, 300}, 40);  // before the first one has arrived: they add up
+    advance(1);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 80}));
+    EXPECT_GE(counter->settled, 1);  // ends like a settled scroll
+    wheel({160, 300}, -500);
+    advance(1);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 0}));  // never past the content
+
+    key(Key::PageDown);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 360}));
+    key(Key::End);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 1600}));
+    key(Key::Up);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 1560}));
+    key(Key::Home);
+    EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+
+    // A sideways pager turns a whole page per notch of the vertical wheel.
+    wheel({160, 50}, 40);
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (Point{320, 0}));
+    wheel({160, 50}, -3);
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (Point{0, 0}));
+    EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
 }
 
 TEST(HostConfigure, AppliesTheDeviceAndRejectsWhatCannotBeUsed)
