@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Paths.h"
+#include "platform/services/SheetBar.h"
+#include "platform/ui/Button.h"
 
 namespace platform {
 
@@ -130,6 +132,48 @@ std::string addressList(const std::vector<std::string>& addresses)
             out += ", ";
         out += a;
     }
+    return out;
+}
+
+// What an HTML body says, for showing it: tags dropped, a few entities read, blank runs folded.
+std::string readableText(const std::string& html)
+{
+    std::string out;
+    bool inTag = false;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        char c = html[i];
+        if (inTag) {
+            inTag = c != '>';
+            continue;
+        }
+        if (c == '<') {
+            inTag = true;
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        static const std::pair<const char*, char> entities[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+        bool replaced = false;
+        for (const auto& [name, ch] : entities) {
+            std::string_view n(name);
+            if (html.compare(i, n.size(), n) == 0) {
+                out += ch;
+                i += n.size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced)
+            continue;
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+        if (c == ' ' && (out.empty() || out.back() == ' '))
+            continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out;
 }
 
@@ -284,10 +328,69 @@ void MailComposeViewController::finish(MailComposeResult result, const std::stri
 
 void MailComposeViewController::viewDidLoad()
 {
-    view()->setBackgroundColor(Color::whiteColor());
+    auto v = view();
+    v->setBackgroundColor(Color::whiteColor());
+    const double width = v->bounds().width();
+    auto bar = std::make_shared<SheetBar>(width, "New Message", "Cancel", "Send");
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<MailComposeViewController>(weak.lock()); };
+    bar->leftButton()->addAction(ControlEvent::TouchUpInside, [self](View*) {
+        if (auto s = self())
+            s->cancel();
+    });
+    bar->rightButton()->addAction(ControlEvent::TouchUpInside, [self](View*) {
+        if (auto s = self())
+            s->send();
+    });
+    v->addSubview(bar);
+    fields_ = std::make_shared<Label>(Rect{12, SheetBar::kHeight + 6, width - 24, 0});
+    fields_->setNumberOfLines(0);
+    fields_->setFont(Font::systemFont(14));
+    fields_->setTextColor(Color::white(0.3));
+    v->addSubview(fields_);
+    bodyLabel_ = std::make_shared<Label>(Rect{12, 0, width - 24, 0});
+    bodyLabel_->setNumberOfLines(0);
+    bodyLabel_->setFont(Font::systemFont(15));
+    v->addSubview(bodyLabel_);
+    auto save = std::make_shared<Button>(Rect{width - 112, v->bounds().height() - 44, 100, 36});
+    save->setTitle("Save Draft");
+    save->setTitleColor(Color::rgba(0.0, 0.48, 1.0));
+    save->setTitleFont(Font::systemFont(15));
+    save->setAutoresizingMask(AutoresizeFlexibleLeftMargin | AutoresizeFlexibleTopMargin);
+    save->addAction(ControlEvent::TouchUpInside, [self](View*) {
+        if (auto s = self())
+            s->saveDraft();
+    });
+    v->addSubview(save);
     refresh();
 }
 
-void MailComposeViewController::refresh() {}
+void MailComposeViewController::refresh()
+{
+    if (!fields_)
+        return;
+    auto list = [](const std::vector<std::string>& l) {
+        std::string out;
+        for (const auto& a : l)
+            out += (out.empty() ? "" : ", ") + a;
+        return out;
+    };
+    std::string fields;
+    if (!to_.empty())
+        fields += "To: " + list(to_) + "\n";
+    if (!cc_.empty())
+        fields += "Cc: " + list(cc_) + "\n";
+    if (!bcc_.empty())
+        fields += "Bcc: " + list(bcc_) + "\n";
+    fields += "Subject: " + subject_;
+    for (const auto& a : attachments_)
+        fields += "\nAttachment: " + a.fileName + " (" + std::to_string(a.data.size()) + " bytes)";
+    const double width = fields_->frame().width();
+    fields_->setText(fields);
+    Rect f = fields_->frame();
+    fields_->setFrame({f.x(), f.y(), width, fields_->sizeThatFits({width, 1e6}).height});
+    bodyLabel_->setText(html_ ? readableText(body_) : body_);
+    bodyLabel_->setFrame({f.x(), fields_->frame().maxY() + 12, width, bodyLabel_->sizeThatFits({width, 1e6}).height});
+}
 
 }  // namespace platform

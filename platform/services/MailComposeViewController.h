@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/services/MailComposeViewControllerDelegate.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -76,6 +77,8 @@ private:
     std::vector<Attachment> attachments_;
     std::string written_;
     bool finished_ = false;
+    std::shared_ptr<Label> fields_;
+    std::shared_ptr<Label> bodyLabel_;
 };
 
 }  // namespace platform

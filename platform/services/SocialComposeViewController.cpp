@@ -3,6 +3,8 @@
 #include <map>
 
 #include "platform/foundation/Paths.h"
+#include "platform/services/SheetBar.h"
+#include "platform/ui/ImageView.h"
 
 namespace platform {
 
@@ -90,10 +92,55 @@ void SocialComposeViewController::finish(SocialComposeResult result)
 
 void SocialComposeViewController::viewDidLoad()
 {
-    view()->setBackgroundColor(Color::whiteColor());
+    auto v = view();
+    v->setBackgroundColor(Color::whiteColor());
+    const double width = v->bounds().width();
+    auto bar = std::make_shared<SheetBar>(width, serviceName(service_), "Cancel", "Post");
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    auto self = [weak] { return std::static_pointer_cast<SocialComposeViewController>(weak.lock()); };
+    bar->leftButton()->addAction(ControlEvent::TouchUpInside, [self](View*) {
+        if (auto s = self())
+            s->cancel();
+    });
+    bar->rightButton()->addAction(ControlEvent::TouchUpInside, [self](View*) {
+        if (auto s = self())
+            s->post();
+    });
+    postButton_ = bar->rightButton();
+    v->addSubview(bar);
+    notice_ = std::make_shared<Label>(Rect{16, SheetBar::kHeight + 8, width - 32, 40});
+    notice_->setNumberOfLines(0);
+    notice_->setTextColor(Color::rgba(0.8, 0.2, 0.2));
+    v->addSubview(notice_);
+    textLabel_ = std::make_shared<Label>(Rect{16, SheetBar::kHeight + 56, width - 32, 0});
+    textLabel_->setNumberOfLines(0);
+    textLabel_->setFont(Font::systemFont(16));
+    v->addSubview(textLabel_);
+    pictures_ = std::make_shared<View>(Rect{16, 0, width - 32, 100});
+    v->addSubview(pictures_);
     refresh();
 }
 
-void SocialComposeViewController::refresh() {}
+void SocialComposeViewController::refresh()
+{
+    if (!textLabel_)
+        return;
+    const bool available = isAvailableForServiceType(service_);
+    notice_->setText(available ? "" : "No " + serviceName(service_) + " account is set up on this computer.");
+    postButton_->setEnabled(available);
+    textLabel_->setText(text_);
+    Rect f = textLabel_->frame();
+    textLabel_->setFrame({f.x(), f.y(), f.width(), textLabel_->sizeThatFits({f.width(), 1e6}).height});
+    pictures_->removeAllSubviews();
+    pictures_->setFrame({16, textLabel_->frame().maxY() + 12, pictures_->frame().width(), 100});
+    double x = 0;
+    for (const auto& image : images_) {
+        auto thumb = std::make_shared<ImageView>(Rect{x, 0, 100, 100});
+        thumb->setImage(image);
+        thumb->setContentMode(ContentMode::AspectFit);
+        pictures_->addSubview(thumb);
+        x += 108;
+    }
+}
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -60,6 +62,10 @@ private:
     std::function<void(SocialComposeResult)> completion_;
     std::string written_;
     bool finished_ = false;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<View> pictures_;
+    std::shared_ptr<Label> notice_;
+    std::shared_ptr<Button> postButton_;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/SheetBar.h"
 
 namespace platform {
 
@@ -41,6 +42,7 @@ void StoreProductViewController::loadProduct(const std::string& itemIdentifier,
         if (!self)
             return;
         loaded_ = isStoreId(itemId_);
+        answered_ = true;
         refresh();
         if (completion)
             completion(loaded_, loaded_ ? "" : "no product with the id \"" + itemId_ + "\"");
@@ -62,10 +64,36 @@ void StoreProductViewController::done()
 
 void StoreProductViewController::viewDidLoad()
 {
-    view()->setBackgroundColor(Color::whiteColor());
+    auto v = view();
+    v->setBackgroundColor(Color::whiteColor());
+    const double width = v->bounds().width();
+    auto bar = std::make_shared<SheetBar>(width, "Store", "Done", "");
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    bar->leftButton()->addAction(ControlEvent::TouchUpInside, [weak](View*) {
+        if (auto self = std::static_pointer_cast<StoreProductViewController>(weak.lock()))
+            self->done();
+    });
+    v->addSubview(bar);
+    idLabel_ = std::make_shared<Label>(Rect{20, 80, width - 40, 30});
+    idLabel_->setFont(Font::boldSystemFont(20));
+    idLabel_->setTextAlignment(TextAlignment::Center);
+    v->addSubview(idLabel_);
+    statusLabel_ = std::make_shared<Label>(Rect{20, 120, width - 40, 60});
+    statusLabel_->setNumberOfLines(0);
+    statusLabel_->setTextAlignment(TextAlignment::Center);
+    statusLabel_->setTextColor(Color::white(0.4));
+    v->addSubview(statusLabel_);
     refresh();
 }
 
-void StoreProductViewController::refresh() {}
+void StoreProductViewController::refresh()
+{
+    if (!idLabel_)
+        return;
+    idLabel_->setText("Product " + itemId_);
+    statusLabel_->setText(!answered_  ? "Loading..."
+                          : loaded_ ? "Available in the store."
+                                    : "There is no product with this id.");
+}
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/services/StoreProductViewControllerDelegate.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -44,6 +45,9 @@ private:
     std::shared_ptr<StoreProductViewControllerDelegate> delegate_;
     std::string itemId_;
     bool loaded_ = false;
+    bool answered_ = false;
+    std::shared_ptr<Label> idLabel_;
+    std::shared_ptr<Label> statusLabel_;
     bool finished_ = false;
 };
 
