@@ -22,8 +22,9 @@ function(hdw_test folder)
   endif()
   string(REPLACE "/" "_" name ${folder})
   set(target tests_${name})
-  add_executable(${target} ${sources})
+  add_executable(${target} ${sources} ${CMAKE_SOURCE_DIR}/tests/TestEnvironment.cpp)
   target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "HDW_SOURCE_DIR=${CMAKE_SOURCE_DIR};HDW_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  target_compile_definitions(${target} PRIVATE
+    HDW_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HDW_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -5,5 +5,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${HDW_BUILD_DIR:-$root/build}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+# Checkouts side by side share compiler-cache hits: paths are taken relative to their parent.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=true
 cmake -S "$root" -B "$build" -DHDW_WERROR="$werror" >/dev/null
-cmake --build "$build" -j"$(nproc)" "$@"
+# The load limit keeps parallel builds on one machine from starving each other.
+cmake --build "$build" -j"$(nproc)" "$@" -- -l"$(( $(nproc) + 2 ))"
