@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "catalogue/SingleImageDownloaderDelegate.h"
+#include "platform/foundation/UrlConnection.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/View.h"
+
+// One page of the full-screen viewer: loads one wallpaper, shows a spinner meanwhile, then the
+// picture stretched over the page, or the device's loading-error picture.
+//
+// The page does not keep its delegate (the viewer owns the page through its scroll view) and its
+// connection does not keep the page: a page that ends cancels its download, and nothing calls back.
+class SingleImageDonwloader : public platform::View {
+public:
+    static constexpr double kTimeout = 60.0;
+    static constexpr int kLoading = 0;
+    static constexpr int kLoaded = 1;
+    static constexpr int kFailed = 2;
+
+    explicit SingleImageDonwloader(platform::Rect frame = {});
+    ~SingleImageDonwloader() override;
+
+    std::string className() const override { return "SingleImageDonwloader"; }
+
+    void setDelegate(std::weak_ptr<SingleImageDownloaderDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<SingleImageDownloaderDelegate> delegate() const { return delegate_.lock(); }
+    const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
+    void setConnection(std::shared_ptr<platform::UrlConnection> connection) { connection_ = std::move(connection); }
+    int imageLoadingType() const { return imageLoadingType_; }
+    void setImageLoadingType(int type) { imageLoadingType_ = type; }
+    bool isLoading() const { return loadingIndicator_ != nullptr; }
+
+    // Starts the one load of the page. Set the delegate, frame and tag first.
+    void loadImageFromURL(const std::string& url);
+    // Stops a running download; the delegate then hears nothing.
+    void cancelDownload();
+
+    // The error picture for the device the app runs as.
+    static std::string loadingErrorPictureName();
+
+    void connection_didReceiveResponse(int statusCode);
+    void connection_didReceiveData(const std::string& chunk);
+    void connectionDidFinishLoading();
+    void connection_didFailWithError(const platform::UrlError& error);
+
+    // A touch that ends on a page goes no further.
+    void touchesEnded(const platform::TouchSet&) override {}
+
+private:
+    void dropSpinner();
+    void showPicture(platform::ImagePtr picture);
+    void tellDelegate();
+
+    std::shared_ptr<platform::UrlConnection> connection_;
+    std::optional<std::string> data_;
+    std::weak_ptr<SingleImageDownloaderDelegate> delegate_;
+    std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
+    int imageLoadingType_ = kLoading;
+};

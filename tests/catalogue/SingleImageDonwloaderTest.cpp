@@ -1,0 +1,144 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/SingleImageDonwloader.h"
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ImageView.h"
+#include "tests/support/FakeUrlLoader.h"
+
+using platform::UrlError;
+using testing_support::FakeUrlLoaderTest;
+
+namespace {
+
+class Viewer : public SingleImageDownloaderDelegate {
+public:
+    void nextImageDonwload(int index) override { told.push_back(index); }
+    std::vector<int> told;
+};
+
+std::shared_ptr<platform::ImageView> shownPicture(const SingleImageDonwloader& page)
+{
+    for (const auto& sub : page.subviews())
+        if (auto image = std::dynamic_pointer_cast<platform::ImageView>(sub))
+            return image;
+    return nullptr;
+}
+
+class PageTest : public FakeUrlLoaderTest {
+protected:
+    PageTest() { platform::Device::select("phone-4"); }
+    ~PageTest() override { platform::Device::reset(); }
+
+    std::shared_ptr<SingleImageDonwloader> make(int index)
+    {
+        auto page = std::make_shared<SingleImageDonwloader>(platform::Rect{index * 320.0, 0, 320, 568});
+        page->setDelegate(viewer);
+        page->setTag(index);
+        page->loadImageFromURL("http://img.example/l/" + std::to_string(index) + ".jpg");
+        holder->addSubview(page);
+        return page;
+    }
+
+    std::shared_ptr<Viewer> viewer = std::make_shared<Viewer>();
+    std::shared_ptr<platform::View> holder = std::make_shared<platform::View>(platform::Rect{0, 0, 3200, 568});
+};
+
+TEST_F(PageTest, LoadingShowsASpinnerOnBlack)
+{
+    auto page = make(3);
+    EXPECT_EQ(page->imageLoadingType(), SingleImageDonwloader::kLoading);
+    EXPECT_EQ(page->backgroundColor(), platform::Color::black());
+    auto spinner = page->viewWithTag<platform::ActivityIndicator>(0);
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->center(), (platform::Point{160, 284}));
+    ASSERT_EQ(fake->count(), 1u);
+    EXPECT_EQ(fake->request(0).url, "http://img.example/l/3.jpg");
+    EXPECT_EQ(fake->request(0).timeout, 60.0);
+}
+
+enum class Reply { Picture, NotFound, Transport, NotAPicture };
+
+TEST_F(PageTest, EveryEndTellsTheViewerOnceAndOnlyAPictureCountsAsLoaded)
+{
+    struct Case {
+        Reply reply;
+        int state;
+    };
+    const std::vector<Case> cases = {
+        {Reply::Picture, SingleImageDonwloader::kLoaded},
+        {Reply::NotFound, SingleImageDonwloader::kFailed},
+        {Reply::Transport, SingleImageDonwloader::kFailed},
+        {Reply::NotAPicture, SingleImageDonwloader::kFailed},
+    };
+    // A wide picture on a tall page: stretched, not letter-boxed.
+    const std::string picture = platform::Image(900, 300, 1).jpegData();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        viewer->told.clear();
+        auto page = make(int(i));
+        switch (cases[i].reply) {
+        case Reply::Picture: fake->respond(i, 200, picture, 1000); break;
+        case Reply::NotFound: fake->respond(i, 404, "<html>gone</html>"); break;
+        case Reply::Transport: fake->fail(i, UrlError::Code::Timeout); break;
+        case Reply::NotAPicture: fake->respond(i, 200, "<html>not a picture</html>"); break;
+        }
+        runUntilIdle();
+        EXPECT_EQ(page->imageLoadingType(), cases[i].state);
+        EXPECT_EQ(viewer->told, std::vector<int>{int(i)});
+        EXPECT_FALSE(page->viewWithTag<platform::ActivityIndicator>(0));
+        EXPECT_FALSE(page->connection());
+        auto shown = shownPicture(*page);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->frame(), page->bounds());
+        EXPECT_EQ(shown->contentMode(), platform::ContentMode::ScaleToFill);
+        const bool failed = cases[i].state == SingleImageDonwloader::kFailed;
+        EXPECT_EQ(shown->image() == platform::Image::named("loding-error-iphone.png"), failed);
+        EXPECT_EQ(page->isUserInteractionEnabled(), !failed);
+    }
+    EXPECT_EQ(fake->pendingCount(), 0u);
+}
+
+TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSize)
+{
+    auto page = make(0);
+    fake->respond(0, 200, platform::Image(2400, 3600, 1).jpegData());
+    runUntilIdle();
+    auto shown = shownPicture(*page);
+    ASSERT_TRUE(shown && shown->image());
+    EXPECT_LE(shown->image()->pixelWidth(), 640);
+    EXPECT_LE(shown->image()->pixelHeight(), 1136);
+    EXPECT_EQ(shown->image()->size(), (platform::Size{320, 568}));
+}
+
+TEST_F(PageTest, APageDroppedWhileLoadingCancelsItsDownloadAndTellsNobody)
+{
+    auto page = make(2);
+    page->removeFromSuperview();
+    page.reset();
+    EXPECT_TRUE(fake->requests()[0].cancelled);
+    fake->respond(0, 200, platform::Image(10, 10, 1).jpegData());
+    runUntilIdle();
+    EXPECT_TRUE(viewer->told.empty());
+}
+
+TEST_F(PageTest, ErrorPictureFollowsTheDevice)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"phone-3.5", "loding-error-iphone5.png"}, {"phone-4", "loding-error-iphone.png"},
+        {"phone-4.7", "loding-error-iphone5.png"}, {"phone-5.5", "loding-error-iphone5.png"},
+        {"tablet", "loding-error-ipad.png"},
+    };
+    for (const auto& [device, picture] : cases) {
+        platform::Device::select(device);
+        EXPECT_EQ(SingleImageDonwloader::loadingErrorPictureName(), picture) << device;
+    }
+}
+
+}  // namespace
