@@ -11,6 +11,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Renderer.h"
 #include "platform/host/TerminationSignals.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -43,6 +44,18 @@ bool Host::configure(const HostOptions& options, std::string* error)
     if (!options.settings.empty() && !Bundle::main().overrideSettings(files::expandTilde(options.settings)))
         return fail("cannot read the settings file \"" + options.settings + "\"");
     return true;
+}
+
+Host::AppHooks Host::applicationHooks()
+{
+    return {[] { Application::shared().launch(); }, [] { Application::shared().terminate(); },
+            [] { Application::shared().enterBackground(); }, [] { Application::shared().enterForeground(); }};
+}
+
+int Host::main(int argc, const char* const* argv, std::shared_ptr<ApplicationDelegate> delegate)
+{
+    Application::shared().setDelegate(std::move(delegate));
+    return main(argc, argv, applicationHooks());
 }
 
 int Host::main(int argc, const char* const* argv, AppHooks hooks)

@@ -11,6 +11,7 @@
 
 namespace platform {
 
+class ApplicationDelegate;
 class ScrollView;
 
 // Runs the app on the main run loop, in a desktop window or headless: sets the platform up from
@@ -29,6 +30,11 @@ public:
     // Applies the options to the platform: device profile and screen scale, app home, settings
     // overrides. False with a message when one cannot be used.
     static bool configure(const HostOptions& options, std::string* error = nullptr);
+
+    // The application object's life cycle as hooks: launch, terminate, background, foreground.
+    static AppHooks applicationHooks();
+    // The program with this application delegate (the usual main).
+    static int main(int argc, const char* const* argv, std::shared_ptr<ApplicationDelegate> delegate);
 
     // The whole program: parses the command line (usage and status 2 when it is wrong),
     // configures the platform and runs.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/graphics/Image.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"
@@ -196,6 +197,50 @@ TEST_F(HostTest, WheelAndKeysScrollTheScrollViewAndSettleIt)
     advance(1);
     EXPECT_EQ(pages->contentOffset(), (Point{0, 0}));
     EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+}
+
+namespace {
+
+struct LifeLog : ApplicationDelegate {
+    std::string log;
+    std::function<void()> onLaunch;
+    bool application_didFinishLaunchingWithOptions(Application&, const json&) override
+    {
+        log += "launch ";
+        if (onLaunch)
+            onLaunch();
+        return true;
+    }
+    void applicationWillResignActive(Application&) override { log += "resign "; }
+    void applicationDidEnterBackground(Application&) override { log += "background "; }
+    void applicationWillEnterForeground(Application&) override { log += "foreground "; }
+    void applicationDidBecomeActive(Application&) override { log += "active "; }
+    void applicationWillTerminate(Application&) override { log += "terminate "; }
+};
+
+}  // namespace
+
+TEST_F(HostTest, DrivesTheApplicationLifeCycle)
+{
+    Application::reset();
+    auto app = std::make_shared<LifeLog>();
+    Application::shared().setDelegate(app);
+    Host* self = nullptr;
+    app->onLaunch = [&] {
+        // After the turn on which the app becomes active.
+        loop().post([&] {
+            loop().post([&] {
+                self->handle({HostEvent::Kind::Minimized, {}, {}});
+                self->handle({HostEvent::Kind::Restored, {}, {}});
+                self->handle({HostEvent::Kind::Close, {}, {}});
+            });
+        });
+    };
+    Host host(headless(), Host::applicationHooks());
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(app->log, "launch active resign background foreground active resign background terminate ");
+    Application::reset();
 }
 
 TEST(HostConfigure, AppliesTheDeviceAndRejectsWhatCannotBeUsed)
