@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Screen.h"
+#include "platform/graphics/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -132,6 +134,11 @@ std::vector<std::string> TestDriver::texts() const
             out.push_back(b->currentTitle());
     }
     return out;
+}
+
+bool TestDriver::screenshot(const std::string& path) const
+{
+    return Renderer::writeScreenshot(window(), Screen::scale(), path);
 }
 
 }  // namespace platform

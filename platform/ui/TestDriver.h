@@ -54,6 +54,8 @@ public:
     static bool isShown(const View& view);
     // Every text on screen, front-most first (labels and button titles).
     std::vector<std::string> texts() const;
+    // The window as drawn now, as a PNG at the screen's scale.
+    bool screenshot(const std::string& path) const;
 
 private:
     Window* window_;

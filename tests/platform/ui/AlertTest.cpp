@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ TEST_F(AlertTest, ButtonIndicesAndTheDelegateKeptAliveUntilDismissed)
     alert.reset();
     ASSERT_FALSE(weak.expired()) << "the alert holds its delegate";
     EXPECT_NE(driver.findText("Check your connection"), nullptr);
+    std::string shot = testing::TempDir() + "alert.png";
+    ASSERT_TRUE(driver.screenshot(shot));
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    std::filesystem::remove(shot);
 
     driver.tap({10, 10});  // outside the panel: an alert takes it and does nothing
     EXPECT_EQ(behindTaps, 0);
