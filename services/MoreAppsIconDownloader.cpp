@@ -1,0 +1,105 @@
+#include "services/MoreAppsIconDownloader.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "services/util/ReadNWrite.h"
+
+namespace {
+
+bool isWebUrl(const std::string& url)
+{
+    auto lower = url.substr(0, 8);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.starts_with("http://") || lower.starts_with("https://");
+}
+
+}  // namespace
+
+MoreAppsIconDownloader::MoreAppsIconDownloader(platform::Rect frame) : platform::ImageView(frame) {}
+
+MoreAppsIconDownloader::~MoreAppsIconDownloader()
+{
+    if (connection_)
+        connection_->cancel();
+}
+
+void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
+{
+    if (auto cached = readFromDoucmentDirectory(appName_)) {
+        setImage(cached);
+        return;
+    }
+    setBackgroundColor(platform::Color::gray());
+    removeSpinner();
+    auto spinner = std::make_shared<platform::ActivityIndicator>(platform::ActivityIndicatorStyle::White);
+    spinner->setCenter({bounds().width() / 2, bounds().height() / 2});
+    addSubview(spinner);
+    spinner->startAnimating();
+
+    if (connection_)
+        connection_->cancel();
+    connection_.reset();
+    data_.reset();
+    status_ = 0;
+
+    if (!isWebUrl(url)) {
+        removeSpinner();
+        return;
+    }
+    platform::UrlRequest request;
+    request.url = url;
+    request.cachePolicy = platform::UrlRequest::CachePolicy::ReloadIgnoringCache;
+    request.timeout = kTimeout;
+    auto self = std::static_pointer_cast<MoreAppsIconDownloader>(shared_from_this());
+    connection_ = platform::UrlConnection::start(request, self);
+}
+
+std::shared_ptr<platform::Image> MoreAppsIconDownloader::readFromDoucmentDirectory(const std::string& name)
+{
+    auto bytes = platform::files::read(ReadNWrite::cacheFilePath(name));
+    return bytes ? platform::Image::decode(*bytes) : nullptr;
+}
+
+void MoreAppsIconDownloader::writeToDucumentDirectory_imageData(const std::string& name, const std::string& bytes)
+{
+    platform::files::writeAtomically(ReadNWrite::cacheFilePath(name), bytes);
+}
+
+void MoreAppsIconDownloader::didReceiveResponse(int statusCode)
+{
+    status_ = statusCode;
+}
+
+void MoreAppsIconDownloader::didReceiveData(const std::string& chunk)
+{
+    if (!data_)
+        data_.emplace();
+    data_->append(chunk);
+}
+
+void MoreAppsIconDownloader::didFinishLoading()
+{
+    connection_.reset();
+    removeSpinner();
+    auto picture = data_ ? platform::Image::decode(*data_) : nullptr;
+    // Only a picture the server meant to send goes into the cache; an error page never does.
+    if (picture && status_ == 200)
+        writeToDucumentDirectory_imageData(appName_, *data_);
+    if (picture)
+        setImage(picture);
+    data_.reset();
+}
+
+void MoreAppsIconDownloader::didFail(const platform::UrlError& /*error*/)
+{
+    connection_.reset();
+    data_.reset();
+    removeSpinner();
+}
+
+void MoreAppsIconDownloader::removeSpinner()
+{
+    if (!subviews().empty())
+        subviews().front()->removeFromSuperview();
+}

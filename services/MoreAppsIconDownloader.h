@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/UrlConnection.h"
+#include "platform/ui/ImageView.h"
+
+// An image view that shows a picture from a URL and keeps its bytes in the cache folder under a
+// name the caller chooses, so the next view with that name shows it at once. One load per view.
+// Names may come from the server; they are made safe before they touch the disk.
+class MoreAppsIconDownloader : public platform::ImageView, public platform::UrlConnectionDelegate {
+public:
+    static constexpr double kTimeout = 40.0;
+
+    explicit MoreAppsIconDownloader(platform::Rect frame = {});
+    ~MoreAppsIconDownloader() override;
+
+    const std::string& appName() const { return appName_; }
+    void setAppName(const std::string& name) { appName_ = name; }
+    const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
+
+    // Shows the cached picture, or shows a spinner on gray and downloads `url` (http/https only).
+    // The running download keeps the view alive, so a view taken off screen still fills the cache.
+    void loadImageFromURL(const std::string& url);
+
+    // The cached picture `name`; null when missing or not a picture.
+    std::shared_ptr<platform::Image> readFromDoucmentDirectory(const std::string& name);
+    // Writes the bytes atomically under `name`; a failure is not reported.
+    void writeToDucumentDirectory_imageData(const std::string& name, const std::string& bytes);
+
+    void didReceiveResponse(int statusCode) override;
+    void didReceiveData(const std::string& chunk) override;
+    void didFinishLoading() override;
+    void didFail(const platform::UrlError& error) override;
+
+private:
+    void removeSpinner();
+
+    std::string appName_;
+    std::shared_ptr<platform::UrlConnection> connection_;
+    std::optional<std::string> data_;
+    int status_ = 0;
+};
