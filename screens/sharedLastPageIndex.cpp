@@ -1,0 +1,3 @@
+#include "screens/sharedLastPageIndex.h"
+
+int sharedLastPageIndex = 0;

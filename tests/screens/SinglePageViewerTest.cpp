@@ -1,0 +1,425 @@
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#if __has_include("ads/BannerAdController.h")
+#include "ads/BannerAdController.h"
+#define HDW_HAS_BANNER 1
+#endif
+#include "catalogue/RUVuzivezivDB.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Screen.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/services/ProgressHUD.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "screens/SinglePageViewController.h"
+#include "screens/SinglePageViewController_iPad.h"
+#include "screens/sharedLastPageIndex.h"
+#include "tests/support/FakeUrlLoader.h"
+#include "tests/support/TempHome.h"
+
+namespace fs = std::filesystem;
+using platform::AlertView;
+using platform::JsonValue;
+
+namespace {
+
+std::string largeLink(int i) { return "http://img.example/l/" + std::to_string(i) + ".jpg"; }
+
+json wallpapers(int count)
+{
+    json list = json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"id", std::to_string(100 + i)}, {"small_link", "http://img.example/s/" + std::to_string(i) + ".jpg"},
+                        {"large_link", largeLink(i)}, {"category_id", "7"}, {"isfavs", "0"},
+                        {"no_of_View", "0"}, {"no_of_download", "0"}});
+    return list;
+}
+
+class ViewerTest : public testing_support::FakeUrlLoaderTest {
+protected:
+    ViewerTest()
+    {
+        platform::Device::select("phone-4");
+        const std::string seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("");
+        const fs::path store = fs::path(home.path()) / "RUVuziveziv.sqlite";
+        fs::copy_file(seed, store);
+        RUVuzivezivDB::openDatabaseAtPath(store.string());
+        makeWindow();
+        sharedLastPageIndex = 0;
+    }
+
+    // A window of the current device's screen with a navigation stack.
+    void makeWindow()
+    {
+        window = std::make_shared<platform::Window>();
+        nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        nav->setNavigationBarHidden(true);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    ~ViewerTest() override
+    {
+        for (const auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        runUntilIdle();
+#ifdef HDW_HAS_BANNER
+        sharedBannerAd().reset();
+#endif
+        RUVuzivezivDB::resetDatabase();
+        platform::Device::reset();
+    }
+
+    template <class Viewer = SinglePageViewController>
+    std::shared_ptr<SinglePageViewer> open(const json& list, int index)
+    {
+        auto viewer = std::make_shared<Viewer>();
+        viewer->setImageList(list);
+        viewer->setCurrentImage(index);
+        nav->pushViewController(viewer, false);
+        runUntilIdle();
+        return viewer;
+    }
+
+    static std::set<int> pages(const SinglePageViewer& viewer)
+    {
+        std::set<int> tags;
+        for (const auto& sub : viewer.singlePageScrollView()->subviews())
+            if (std::dynamic_pointer_cast<SingleImageDonwloader>(sub))
+                tags.insert(sub->tag());
+        return tags;
+    }
+
+    // Answers the running download of page i.
+    void finish(int i, bool ok = true)
+    {
+        const std::size_t at = fake->find(largeLink(i));
+        ASSERT_NE(at, fake->npos) << "no download of page " << i;
+        if (ok)
+            fake->respond(at, 200, picture);
+        else
+            fake->respond(at, 404);
+        runUntilIdle();
+    }
+
+    void settleAt(SinglePageViewer& viewer, int page)
+    {
+        auto& scroll = *viewer.singlePageScrollView();
+        scroll.setContentOffset({page * platform::Screen::bounds().size.width, 0});
+        viewer.scrollViewDidEndScrollingAnimation(scroll);
+    }
+
+    void releaseDragAt(SinglePageViewer& viewer, int page)
+    {
+        auto& scroll = *viewer.singlePageScrollView();
+        scroll.setContentOffset({page * platform::Screen::bounds().size.width, 0});
+        viewer.scrollViewWillBeginDecelerating(scroll);
+    }
+
+    // The "image_data" of every impression upload sent so far.
+    std::vector<json> uploads() const
+    {
+        std::vector<json> sent;
+        for (const auto& started : fake->requests()) {
+            const std::string& body = started.request.body;
+            if (started.request.method != "POST" || body.find("updateImageImpression") == std::string::npos)
+                continue;
+            const std::string open = "name=\"data\"\r\n\r\n";
+            const auto from = body.find(open) + open.size();
+            const auto to = body.find("\r\n--", from);
+            const json data = json::parse(body.substr(from, to - from));
+            sent.push_back(data["data"]["app_data"]["image_data"]);
+        }
+        return sent;
+    }
+
+    static std::string alertText()
+    {
+        auto alerts = AlertView::visibleAlerts();
+        return alerts.empty() ? "" : alerts.back()->title() + "|" + alerts.back()->message();
+    }
+
+    static std::string text(const char* key) { return platform::Bundle::main().localizedString(key); }
+
+    testing_support::TempHome home;
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::NavigationController> nav;
+    const std::string picture = platform::Image(64, 96, 1).jpegData();
+};
+
+TEST_F(ViewerTest, OpeningMakesThePageAndItsNeighboursButNeverPageZeroFromIndexOne)
+{
+    struct Case {
+        int count, index, opensAt;
+        std::set<int> pages;
+    };
+    const std::vector<Case> cases = {
+        {50, 0, 0, {0, 1}},   {50, 1, 1, {1, 2}},   {50, 5, 5, {4, 5, 6}}, {50, 49, 49, {48, 49}},
+        {1, 0, 0, {0}},       {0, 0, 0, {}},        {5, 9, 4, {3, 4}},     {5, -3, 0, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " at " + std::to_string(c.index));
+        auto viewer = open(wallpapers(c.count), c.index);
+        EXPECT_EQ(pages(*viewer), c.pages);
+        EXPECT_EQ(viewer->currentVisitPageNUmber(), c.opensAt);
+        EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, c.opensAt * 320.0);
+        EXPECT_EQ(viewer->singlePageScrollView()->contentSize(), (platform::Size{c.count * 320.0, 568}));
+        EXPECT_EQ(viewer->iamgeLoadingStatus(), c.count ? 0 : SinglePageViewer::kNoPage);
+        nav->popViewController(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(ViewerTest, TheChainMakesOnePageAheadPerFinishedPageUntilItsBudgetIsSpent)
+{
+    auto viewer = open(wallpapers(50), 5);
+    for (int i : {4, 5, 6, 7, 8, 9, 10})
+        finish(i);
+    EXPECT_EQ(pages(*viewer), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(viewer->imageDonwload(), 6);
+    // A failed page takes its step too; a spent budget makes nothing.
+    EXPECT_EQ(fake->find(largeLink(11)), fake->npos);
+
+    // Backward, the chain stops above page 0.
+    sharedLastPageIndex = 10;
+    auto back = open(wallpapers(50), 3);
+    settleAt(*back, 3);
+    EXPECT_EQ(back->SinglePageScrollType(), SinglePageViewer::Backward);
+    finish(2, false);
+    finish(1);
+    EXPECT_EQ(pages(*back), (std::set<int>{1, 2, 3, 4}));
+}
+
+TEST_F(ViewerTest, AReleasedDragPreloadsFourPagesInItsDirectionWithoutBudget)
+{
+    auto viewer = open(wallpapers(50), 5);
+    sharedLastPageIndex = 5;
+    releaseDragAt(*viewer, 6);
+    EXPECT_EQ(viewer->SinglePageScrollType(), SinglePageViewer::Forward);
+    EXPECT_EQ(pages(*viewer), (std::set<int>{4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(viewer->imageDonwload(), 0);
+
+    sharedLastPageIndex = 6;
+    releaseDragAt(*viewer, 3);
+    EXPECT_EQ(viewer->SinglePageScrollType(), SinglePageViewer::Backward);
+    EXPECT_EQ(pages(*viewer), (std::set<int>{1, 2, 4, 5, 6, 7, 8, 9, 10}));
+
+    // Released inside the settled page: the direction stays.
+    sharedLastPageIndex = 3;
+    releaseDragAt(*viewer, 3);
+    EXPECT_EQ(viewer->SinglePageScrollType(), SinglePageViewer::Backward);
+}
+
+TEST_F(ViewerTest, SettlingCountsAViewMakesThePageAndTrimsFarPagesBehindAtTenPages)
+{
+    auto viewer = open(wallpapers(50), 0);  // pages 0, 1
+    for (int i : {0, 1, 2, 3, 4, 5})
+        finish(i);  // the chain: pages 2..6
+    EXPECT_EQ(pages(*viewer).size(), 7u);
+    EXPECT_EQ(viewer->imageDonwload(), 6);
+
+    settleAt(*viewer, 8);
+    settleAt(*viewer, 10);  // nine pages: nothing trimmed
+    EXPECT_EQ(pages(*viewer), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 8, 10}));
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 10);
+    EXPECT_EQ(sharedLastPageIndex, 10);
+
+    settleAt(*viewer, 12);  // ten pages: those two or more behind go, each giving a step back
+    EXPECT_EQ(pages(*viewer), (std::set<int>{12}));
+    EXPECT_EQ(viewer->imageDonwload(), 0);
+    EXPECT_EQ(fake->pendingCount(), 1u);  // the dropped downloads were cancelled
+
+    ASSERT_EQ(viewer->impressionArray().size(), 3u);
+    EXPECT_EQ(viewer->impressionArray()[0]["id"], "108");
+    EXPECT_EQ(viewer->impressionArray()[2]["id"], "112");
+}
+
+TEST_F(ViewerTest, EveryPictureActionAsksTheLoadingGate)
+{
+    auto viewer = open(wallpapers(3), 1);
+    const std::string loading = text("PreviewTitle") + "|" + text("ImageLoading");
+    const std::string failed = text("PreviewTitle") + "|" + text("ImageLoadingError");
+    using Action = void (SinglePageViewer::*)(platform::View*);
+    const std::vector<Action> actions = {&SinglePageViewer::favsButtonPressed, &SinglePageViewer::slideShowButtonPressed,
+                                         &SinglePageViewer::homeAndLockScreenButtonPressed, &SinglePageViewer::saveButtonPressed,
+                                         &SinglePageViewer::shareButtonPressed, &SinglePageViewer::photoEditButtonPressed,
+                                         &SinglePageViewer::gameButtonPressed};
+    for (Action action : actions) {
+        (viewer.get()->*action)(nullptr);
+        runUntilIdle();
+        EXPECT_EQ(alertText(), loading);
+        AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        runUntilIdle();
+    }
+    finish(1, false);
+    for (Action action : actions) {
+        (viewer.get()->*action)(nullptr);
+        runUntilIdle();
+        EXPECT_EQ(alertText(), failed);
+        AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        runUntilIdle();
+    }
+    // No page at the current index: nothing at all.
+    viewer->singlePageScrollView()->removeAllSubviews();
+    for (Action action : actions)
+        (viewer.get()->*action)(nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(viewer->favsButton()->isSelected());
+}
+
+TEST_F(ViewerTest, ImpressionsGoInBatchesOfTenDistinctWallpapersAndOnBack)
+{
+    auto viewer = open(wallpapers(20), 0);
+    const json list = wallpapers(20);
+    // A, B, A: B first, then A with both views.
+    viewer->updateImageImpressionWithType_impressionObject(0, list[0]);
+    viewer->updateImageImpressionWithType_impressionObject(0, list[1]);
+    viewer->updateImageImpressionWithType_impressionObject(0, list[0]);
+    viewer->updateImageImpressionWithType_impressionObject(1, list[0]);
+    viewer->updateImageImpressionWithType_impressionObject(1, list[2]);
+    viewer->updateImageImpressionWithType_impressionObject(0, json{{"large_link", "x"}});  // no id: skipped
+    EXPECT_EQ(viewer->impressionArray(),
+              json::parse(R"([{"id":"101","no_of_View":"1","no_of_download":"0"},
+                              {"id":"100","no_of_View":"2","no_of_download":"1"},
+                              {"id":"102","no_of_View":"0","no_of_download":"1"}])"));
+    for (int i = 3; i < 9; ++i)
+        viewer->updateImageImpressionWithType_impressionObject(0, list[i]);
+    EXPECT_TRUE(uploads().empty());
+    viewer->updateImageImpressionWithType_impressionObject(0, list[9]);  // the tenth distinct one
+    ASSERT_EQ(uploads().size(), 1u);
+    EXPECT_EQ(uploads()[0].size(), 10u);
+    EXPECT_EQ(uploads()[0][0]["id"], "101");
+    EXPECT_TRUE(viewer->impressionArray().empty());
+
+    viewer->updateImageImpressionWithType_impressionObject(0, list[10]);
+    viewer->updateImageImpressionWithType_impressionObject(0, list[10]);
+    viewer->backButtonPressesd(nullptr);
+    runUntilIdle();
+    ASSERT_EQ(uploads().size(), 2u);
+    EXPECT_EQ(uploads()[1], json::parse(R"([{"id":"110","no_of_View":"2","no_of_download":"0"}])"));
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+
+    // Back with nothing counted sends nothing.
+    auto second = open(wallpapers(3), 0);
+    second->backButtonPressesd(nullptr);
+    runUntilIdle();
+    EXPECT_EQ(uploads().size(), 2u);
+}
+
+TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
+{
+    json list = wallpapers(4);
+    list[3]["id"] = "101";  // the same wallpaper twice in one list
+    RUVuzivezivDB::database()->insertCategoryImage(list);
+    auto viewer = open(list, 1);
+    finish(1);
+    viewer->favsButtonPressed(nullptr);
+    runUntilIdle();
+    EXPECT_TRUE(viewer->favsButton()->isSelected());
+    EXPECT_EQ(viewer->imageList()[1]["isfavs"], "1");
+    EXPECT_EQ(viewer->imageList()[3]["isfavs"], "1");
+    ASSERT_EQ(RUVuzivezivDB::database()->getWallaperFavsData().size(), 1u);
+    ASSERT_TRUE(viewer->HUD());
+    EXPECT_EQ(viewer->HUD()->labelText(), text("FavsAddedTitle"));
+    EXPECT_EQ(viewer->HUD()->superview(), nav->view().get());
+
+    // Opened again from the grid's unchanged list, the wallpaper shows as marked.
+    auto again = open(list, 3);
+    EXPECT_TRUE(again->favsButton()->isSelected());
+    nav->popViewController(false);
+    runUntilIdle();
+
+    // Removing asks first; Cancel keeps it, Remove takes it out of the store and the list.
+    viewer->favsButtonPressed(nullptr);
+    runUntilIdle();
+    EXPECT_EQ(alertText(), text("FavsRemoveTitle") + "|" + text("FavsRemoveMessage"));
+    platform::TestDriver driver(window.get());
+    ASSERT_TRUE(driver.tapButton(text("Cancel")));
+    EXPECT_TRUE(viewer->favsButton()->isSelected());
+    EXPECT_EQ(RUVuzivezivDB::database()->getWallaperFavsData().size(), 1u);
+    viewer->favsButtonPressed(nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(driver.tapButton(text("Remove")));
+    EXPECT_FALSE(viewer->favsButton()->isSelected());
+    EXPECT_TRUE(RUVuzivezivDB::database()->getWallaperFavsData().empty());
+    EXPECT_EQ(viewer->imageList()[3]["isfavs"], "0");
+    EXPECT_EQ(viewer->HUD()->labelText(), text("FavsRemoveTitle"));
+}
+
+TEST_F(ViewerTest, ANoticeOutlivesBackWithoutTouchingTheViewer)
+{
+    auto viewer = open(wallpapers(3), 0);
+    finish(0);
+    viewer->favsButtonPressed(nullptr);
+    auto hud = viewer->HUD();
+    viewer->backButtonPressesd(nullptr);
+    std::weak_ptr<SinglePageViewer> gone = viewer;
+    viewer.reset();
+    advance(1.0);
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(hud->superview(), nav->view().get());
+    advance(2.0 + platform::ProgressHUD::kFadeDuration + 0.1);
+    EXPECT_EQ(hud->superview(), nullptr);
+}
+
+TEST_F(ViewerTest, TapsToggleTheBarAndMoveTheBanner)
+{
+    struct Case {
+        const char* device;
+        bool tablet;
+        platform::Rect hiddenBanner, shownBanner, backBanner;  // a tap hides the bar, the next shows it
+    };
+    const std::vector<Case> cases = {
+        {"phone-4", false, {0, 518, 320, 50}, {0, 468, 320, 50}, {0, 468, 320, 50}},
+        {"tablet", true, {0, 933, 768, 90}, {0, 833, 768, 90}, {0, 833, 768, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        platform::Device::select(c.device);
+        makeWindow();
+        // Before the banner exists taps move nothing and fail in no way.
+        auto viewer = c.tablet ? open<SinglePageViewController_iPad>(wallpapers(3), 0) : open(wallpapers(3), 0);
+        viewer->oneFingerTapAction();
+        viewer->oneFingerTapAction();
+        EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+
+        platform::TestDriver driver(window.get());
+#ifdef HDW_HAS_BANNER
+        auto banner = std::make_shared<BannerAdController>();
+        banner->setFrame(c.shownBanner);
+        sharedBannerAd() = banner;
+#endif
+        driver.tap(platform::Point{100, 300});
+        EXPECT_TRUE(viewer->buttonHoldrView()->isHidden());
+        EXPECT_TRUE(viewer->favsButton()->isHidden());
+#ifdef HDW_HAS_BANNER
+        EXPECT_EQ(banner->frame(), c.hiddenBanner);
+#endif
+        driver.tap(platform::Point{100, 300});
+        EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+        EXPECT_FALSE(viewer->favsButton()->isHidden());
+#ifdef HDW_HAS_BANNER
+        EXPECT_EQ(banner->frame(), c.shownBanner);
+#endif
+        viewer->backButtonPressesd(nullptr);
+        runUntilIdle();
+#ifdef HDW_HAS_BANNER
+        EXPECT_EQ(banner->frame(), c.backBanner);
+        sharedBannerAd().reset();
+#endif
+    }
+}
+
+}  // namespace
