@@ -4,6 +4,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/graphics/ImageContext.h"
 
@@ -220,7 +223,7 @@ TEST(ImageContextTest, DrawsIntoANewPictureAtTheScreenScale)
     // What is saved to PNG reads back as the same pixels.
     Canvas c({3, 3}, 1);
     c.fillRect({1, 1, 1, 1}, Color::rgba(0, 0, 1));
-    const std::string path = (std::filesystem::temp_directory_path() / "canvas-test.png").string();
+    const std::string path = (std::filesystem::temp_directory_path() / ("canvas-test-" + std::to_string(::getpid()) + ".png")).string();
     ASSERT_TRUE(c.writePng(path));
     ImagePtr back = Image::fromFile(path);
     std::filesystem::remove(path);
