@@ -1,0 +1,200 @@
+// The viewer against the endpoint stand-in over loopback HTTPS: real pictures, a real drag on the
+// screen, and the impressions the stand-in recorded. The viewer is opened the way the grid opens it.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalogue/RUVuzivezivDB.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "screens/SinglePageViewController.h"
+#include "screens/sharedLastPageIndex.h"
+#include "services/AsyncDataLoaderDelegate.h"
+#include "services/EndpointSettings.h"
+#include "services/ZovuruAsyncData.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestLoop.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKey = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
+
+fs::path buildDirectory()
+{
+    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
+        return dir;
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+// The stand-in as its own process; it prints its port once its settings file is written.
+class StandIn {
+public:
+    explicit StandIn(const fs::path& dir) : dir_(dir)
+    {
+        fs::create_directories(dir);
+        const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
+        std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--key", kKey, "--settings-out",
+                                         settingsFile().string()};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string line;
+        char c;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        ::close(fds[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~StandIn()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && port_ > 0; }
+    fs::path settingsFile() const { return dir_ / "settings.plist"; }
+    std::vector<json> recorded(const std::string& method) const
+    {
+        std::vector<json> out;
+        std::ifstream in(dir_ / "work" / "requests.jsonl");
+        for (std::string line; std::getline(in, line);) {
+            json entry = json::parse(line, nullptr, false);
+            if (entry.is_object() && entry.value("method", "") == method)
+                out.push_back(entry);
+        }
+        return out;
+    }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class Reply : public AsyncDataLoaderDelegate {
+public:
+    void returnResult(const json& d) override
+    {
+        data = d;
+        ended = true;
+    }
+    void requestFailed(const std::string&) override { ended = true; }
+    json data;
+    bool ended = false;
+};
+
+class ViewerScreen : public testing_support::VirtualLoopTest {
+protected:
+    ViewerScreen() : standIn(fs::path(home.path()) / "endpoint")
+    {
+        platform::Device::select("phone-4");
+        const std::string seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("");
+        fs::copy_file(seed, fs::path(home.path()) / "store.sqlite");
+        RUVuzivezivDB::openDatabaseAtPath((fs::path(home.path()) / "store.sqlite").string());
+    }
+    ~ViewerScreen() override
+    {
+        RUVuzivezivDB::resetDatabase();
+        platform::Bundle::main().reload();
+        platform::UrlLoader::setTrustedCaFile("");
+        platform::Device::reset();
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return loop().runUntil(done, 60); }
+
+    testing_support::TempHome home;
+    StandIn standIn;
+};
+
+TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOnBack)
+{
+    ASSERT_TRUE(standIn.running());
+    ASSERT_TRUE(platform::Bundle::main().overrideSettings(standIn.settingsFile().string()));
+    EndpointSettings::apply();
+
+    // The home category's list, as the grid gets it.
+    auto reply = std::make_shared<Reply>();
+    auto request = std::make_shared<ZovuruAsyncData>();
+    request->setDelegate(reply);
+    request->initwithData_withMethod({{"id", "0"}, {"resolution", "640x1136"}, {"group_id", "19"}}, "getSingleCategoryImages");
+    ASSERT_TRUE(waitFor([&] { return reply->ended; }));
+    ASSERT_TRUE(reply->data.is_array());
+    ASSERT_GE(reply->data.size(), 4u);
+    const json list = reply->data;
+
+    auto window = std::make_shared<platform::Window>();
+    auto nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+    nav->setNavigationBarHidden(true);
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    sharedLastPageIndex = 0;
+
+    auto viewer = std::make_shared<SinglePageViewController>();
+    viewer->setImageList(json(list));
+    viewer->setCurrentImage(2);
+    nav->pushViewController(viewer, true);
+    ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 2);
+    ASSERT_TRUE(viewer->getSingleImage());
+    EXPECT_LE(viewer->getSingleImage()->pixelWidth(), 640);
+    platform::TestDriver driver(window.get());
+    driver.advance(1.0);  // the push has ended
+    const fs::path shot = buildDirectory() / "viewer-screen-open.png";
+    EXPECT_TRUE(platform::Renderer::writeScreenshot(*window, 2, shot.string()));
+
+    // A horizontal drag pages to the next wallpaper.
+    driver.drag({260, 300}, {60, 300}, 0.2);
+    driver.advance(1.0);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 3);
+    EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 3 * 320.0);
+    ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
+    platform::Renderer::writeScreenshot(*window, 2, (buildDirectory() / "viewer-screen-paged.png").string());
+
+    // Back returns to the grid and reports the one view counted.
+    driver.tap(*viewer->thumbnailButton());
+    driver.advance(1.0);
+    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+    ASSERT_TRUE(waitFor([&] { return !standIn.recorded("updateImageImpression").empty(); }));
+    const auto sent = standIn.recorded("updateImageImpression");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["app_data"]["image_data"],
+              json::array({{{"id", list[3]["id"]}, {"no_of_View", "1"}, {"no_of_download", "0"}}}));
+}
+
+}  // namespace
