@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "promotion/MoreAppsViewController.h"
 #include "services/MoreAppsIconDownloader.h"
+#include "services/Zovuru.h"
 #include "services/util/ReadNWrite.h"
 #include "tests/support/FakeUrlLoader.h"
 #include "tests/support/TempHome.h"
@@ -125,6 +126,31 @@ TEST_F(MoreAppsTest, RowsFollowTheCachedOrderWithInstallOrOpenButtonsAndIcons)
     runUntilIdle();
     EXPECT_NE(parts<MoreAppsIconDownloader>(*cell(*list, 0))[0]->image(), nullptr);
     EXPECT_EQ(parts<MoreAppsIconDownloader>(*cell(*list, 1))[0]->image(), nullptr);
+}
+
+TEST_F(MoreAppsTest, AppsFromTheServerShowNotInstalledFirst)
+{
+    auto lookup = [](const std::string& name, int id) {
+        return json{{"artworkUrl60", "https://icons.example.org/" + name + ".png"}, {"bundleId", "org.example." + name},
+                    {"primaryGenreName", "Entertainment"}, {"trackCensoredName", name},
+                    {"trackViewUrl", "https://apps.example.org/" + name}, {"formattedPrice", "Free"}, {"trackId", id}};
+    };
+    Zovuru::setCanOpenUrlCheck([](const std::string& url) { return url == "org.example.beta.Schemes://"; });
+    Zovuru::sharedZovuru()->moreAppsDataParse(
+        {{"results", json::array({lookup("maker", 1), lookup("alpha", 11), lookup("beta", 12), lookup("gamma", 13)})}});
+    Zovuru::setCanOpenUrlCheck(nullptr);
+    auto list = open();
+    std::vector<std::string> names;
+    for (int row = 0; row < list->moreAppsTableView()->numberOfRows(0); ++row)
+        names.push_back(parts<Label>(*cell(*list, row))[0]->text());
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "gamma", "beta"}));
+
+    // A tap on a row shows the store page of its numeric store id.
+    list->tableView_didSelectRowAtIndexPath(*list->moreAppsTableView(), {0, 1});
+    advance(1);
+    auto page = std::dynamic_pointer_cast<StoreProductViewController>(list->presentedViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->itemIdentifier(), "13");
 }
 
 TEST_F(MoreAppsTest, TapsOpenTheInstalledAppOrTheStorePageAndButtonAndRowAgree)
