@@ -260,3 +260,17 @@ TEST_F(ZovuruShareTest, WithoutAMailAccountTheAlertOffersSettingsWhichOpensTheMa
     EXPECT_EQ(link.find(' '), std::string::npos) << "escaped";
     EXPECT_EQ(link.find('\n'), std::string::npos);
 }
+
+TEST(ZovuruShareSettingsTest, SettingsFileHoldsTheShareLinksAndAddresses)
+{
+    Bundle::main().reload();
+    const Bundle& b = Bundle::main();
+    for (const char* key : {"ShareLink", "PromotedAppPage", "PromotedAppCoverArt", "StoreBadgePicture",
+                            "SupportMailAddress", "MailSampleTo", "MailSampleCc", "MailSampleSubject", "MailSampleBody"})
+        EXPECT_FALSE(b.infoString(key).empty()) << key;
+    EXPECT_EQ(b.infoString("ShareLink").rfind("https://", 0), 0u);
+    EXPECT_NE(b.infoString("SupportMailAddress").find('@'), std::string::npos);
+    // Both sample copies reach the link.
+    const std::string link = ZovuruShare::sampleMailLink();
+    EXPECT_NE(link.find("?cc=family@example.org,colleague@example.org&"), std::string::npos) << link;
+}
