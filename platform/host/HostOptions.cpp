@@ -32,7 +32,8 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
         };
         if (name == "--headless" && !inlineValue) {
             o.headless = true;
-        } else if (name == "--device" || name == "--home" || name == "--settings" || name == "--screenshot") {
+        } else if (name == "--device" || name == "--home" || name == "--settings" || name == "--screenshot" ||
+                   name == "--notification") {
             if (!takeValue())
                 return fail(name + " needs a value");
             if (name == "--device") {
@@ -43,6 +44,8 @@ std::optional<HostOptions> HostOptions::parse(const std::vector<std::string>& ar
                 o.home = value;
             } else if (name == "--settings") {
                 o.settings = value;
+            } else if (name == "--notification") {
+                o.notification = value;
             } else {
                 o.screenshot = value;
             }
@@ -67,6 +70,7 @@ std::string HostOptions::usage()
     for (const auto& p : Device::profiles())
         devices += (devices.empty() ? "" : ", ") + p.profileName;
     return "usage: hdwallpapers [--device NAME] [--home DIR] [--settings FILE] [--headless] [--screenshot FILE]\n"
+           "                    [--notification FILE]\n"
            "  NAME: " + devices + " (default phone-4)\n";
 }
 

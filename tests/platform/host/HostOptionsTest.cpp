@@ -7,13 +7,14 @@ using platform::HostOptions;
 TEST(HostOptions, ParsesEveryOption)
 {
     auto o = HostOptions::parse({"--device", "tablet", "--home=/tmp/h", "--settings", "s.plist", "--headless",
-                                 "--screenshot", "shot.png"});
+                                 "--screenshot", "shot.png", "--notification", "push.json"});
     ASSERT_TRUE(o);
     EXPECT_EQ(o->device, "tablet");
     EXPECT_EQ(o->home, "/tmp/h");
     EXPECT_EQ(o->settings, "s.plist");
     EXPECT_TRUE(o->headless);
     EXPECT_EQ(o->screenshot, "shot.png");
+    EXPECT_EQ(o->notification, "push.json");
 
     auto d = HostOptions::parse(std::vector<std::string>{});
     ASSERT_TRUE(d);
@@ -25,7 +26,7 @@ TEST(HostOptions, ParsesEveryOption)
 TEST(HostOptions, RejectsWhatItDoesNotKnow)
 {
     const std::vector<std::vector<std::string>> bad = {
-        {"--device", "phone-6"}, {"--device"}, {"--home"}, {"--screenshot="}, {"--verbose"}, {"tablet"}, {"--headless=1"},
+        {"--device", "phone-6"}, {"--device"}, {"--home"}, {"--screenshot="}, {"--verbose"}, {"tablet"}, {"--headless=1"}, {"--notification"},
     };
     for (const auto& args : bad) {
         std::string error;
