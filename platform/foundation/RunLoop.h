@@ -62,6 +62,8 @@ public:
     std::size_t pendingCount() const { return byHandle_.size(); }
 
     void addIoSource(IoSource* source);
+    // True while a URL load (or other I/O) is in flight.
+    bool hasIoInFlight() const { return ioBusy(); }
     void removeIoSource(IoSource* source);
 
     // Runs what is due now (including what those tasks make due now), without waiting.

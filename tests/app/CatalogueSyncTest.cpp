@@ -1,0 +1,231 @@
+#include <cmath>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Dates.h"
+#include "platform/foundation/Screen.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/app/AppFixture.h"
+
+using platform::UserDefaults;
+
+class CatalogueSyncTest : public AppFixture {
+protected:
+    // Launches on an empty store: the overlay is up and the catalogue request waits.
+    void launchEmpty()
+    {
+        launch();
+        ASSERT_EQ(pending("gethdCategories").size(), 1u);
+        ASSERT_TRUE(delegate->dataLoadingView());
+    }
+    void answer(const std::string& body)
+    {
+        fake->respond(pending("gethdCategories").front(), 200, body);
+        runUntilIdle();
+    }
+    void expectFailureView(std::size_t buttons)
+    {
+        auto overlay = delegate->dataLoadingView();
+        ASSERT_TRUE(overlay->superview());
+        EXPECT_EQ(delegate->textLabel()->text(), AppDelegate::kFailureText);
+        EXPECT_FALSE(delegate->loadingIndicator()->isAnimating());
+        EXPECT_TRUE(delegate->loadingIndicator()->isHidden());
+        EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
+        auto button = delegate->reloadButton();
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->superview(), overlay.get());
+        EXPECT_FALSE(button->isHidden());
+        EXPECT_EQ(button->frame(), delegate->loadingIndicator()->frame());
+        std::size_t found = 0;
+        for (const auto& v : overlay->subviews())
+            found += dynamic_cast<platform::Button*>(v.get()) != nullptr;
+        EXPECT_EQ(found, buttons);
+    }
+};
+
+TEST_F(CatalogueSyncTest, TheDueTestIsADayAfterTheLastCatalogue)
+{
+    struct Case {
+        std::optional<double> secondsAgo;
+        bool due;
+    };
+    const Case cases[] = {{86399, false}, {86400, true}, {60, false}, {std::nullopt, true}};
+    auto sync = std::make_shared<AppDelegate>();
+    seedCatalogue(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secondsAgo ? std::to_string(*c.secondsAgo) : "absent");
+        if (c.secondsAgo)
+            UserDefaults::standard().setDate("SYNC_TIME", platform::Dates::now() - *c.secondsAgo);
+        else
+            UserDefaults::standard().removeObjectForKey("SYNC_TIME");
+        EXPECT_EQ(sync->isDataLoadFromServer(), c.due);
+    }
+}
+
+TEST_F(CatalogueSyncTest, ALaunchADayAfterTheLastCatalogueSyncsAndNotASecondBefore)
+{
+    seedCatalogue(86399);
+    launch();
+    EXPECT_EQ(sent("gethdCategories"), 0u);
+    platform::Application::reset();
+    seedCatalogue(86400);
+    launch();
+    EXPECT_EQ(sent("gethdCategories"), 1u);
+    EXPECT_FALSE(delegate->dataLoadingView());  // a catalogue to show: no overlay
+}
+
+TEST_F(CatalogueSyncTest, ANotificationForcesOnlyTheNextDueTest)
+{
+    seedCatalogue(60);
+    auto sync = std::make_shared<AppDelegate>();
+    EXPECT_FALSE(sync->isDataLoadFromServer());
+    sync->pushDataHandle({{"type", 1}});  // its own sync takes the flag
+    EXPECT_FALSE(sync->isPushEnable());
+    EXPECT_EQ(sent("gethdCategories"), 1u);
+    EXPECT_FALSE(sync->isDataLoadFromServer());
+}
+
+TEST_F(CatalogueSyncTest, AStoreWithoutAnActiveGroupIsAlwaysDue)
+{
+    AppDelegate().dataBaseStore();
+    RUVuzivezivDB::database()->insertRuVuzivezivGroups_wihtNewStatus(json::array({group("5", "0", {"10"})}), "0");
+    UserDefaults::standard().setDate("SYNC_TIME", platform::Dates::now());
+    EXPECT_TRUE(AppDelegate().isDataLoadFromServer());
+}
+
+TEST_F(CatalogueSyncTest, AnEmptyStoreWaitsUnderTheOverlayUntilTheCatalogueArrives)
+{
+    launchEmpty();
+    auto overlay = delegate->dataLoadingView();
+    EXPECT_EQ(overlay->superview(), delegate->applicationNavController()->view().get());
+    EXPECT_EQ(overlay->frame(), platform::Screen::bounds());
+    EXPECT_DOUBLE_EQ(overlay->alpha(), 0.65);
+    EXPECT_FALSE(delegate->window()->isUserInteractionEnabled());
+
+    auto spinner = delegate->loadingIndicator();
+    EXPECT_TRUE(spinner->isAnimating());
+    EXPECT_EQ(spinner->style(), platform::ActivityIndicatorStyle::WhiteLarge);
+    EXPECT_DOUBLE_EQ(spinner->center().x, 160);
+    EXPECT_DOUBLE_EQ(spinner->center().y, 284 - 100);
+    auto label = delegate->textLabel();
+    EXPECT_EQ(label->text(), "Wait a moment, we are downloading the \"awesome stuff\" of this app!");
+    EXPECT_EQ(label->frame(), (platform::Rect{10, spinner->frame().y() + 10, 300, 200}));
+    EXPECT_EQ(label->font().pointSize, 12);
+    EXPECT_TRUE(label->font().bold);
+    EXPECT_EQ(label->numberOfLines(), 0);
+    EXPECT_EQ(label->textAlignment(), platform::TextAlignment::Center);
+    // The label lies under the spinner.
+    ASSERT_EQ(overlay->subviews().size(), 2u);
+    EXPECT_EQ(overlay->subviews()[0], label);
+    EXPECT_EQ(overlay->subviews()[1], spinner);
+
+    double before = platform::Dates::now();
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_FALSE(overlay->superview());
+    EXPECT_EQ(overlay->alpha(), 0);
+    EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
+    EXPECT_GE(UserDefaults::standard().dateForKey("SYNC_TIME").value_or(0), std::floor(before));
+    // The first catalogue marks nothing as new.
+    auto sections = RUVuzivezivDB::database()->getRuVuzivezivsCategories();
+    ASSERT_EQ(sections.size(), 1u);
+}
+
+TEST_F(CatalogueSyncTest, TheTabletWaitingTextIsLarger)
+{
+    platform::Device::select("tablet");
+    launchEmpty();
+    EXPECT_EQ(delegate->textLabel()->font().pointSize, 24);
+    EXPECT_EQ(delegate->textLabel()->frame().width(), 748);
+}
+
+TEST_F(CatalogueSyncTest, CategoriesAddedToAStoredCatalogueAreNew)
+{
+    seedCatalogue(100000);
+    launch();
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11", "12"})})));
+    auto rows = RUVuzivezivDB::database()->retrieveQueryExecute(
+        "SELECT id, isnew FROM hd_wallpaper_categories ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["isnew"], "0");
+    EXPECT_EQ(rows[1]["isnew"], "0");
+    EXPECT_EQ(rows[2]["isnew"], "1");
+}
+
+TEST_F(CatalogueSyncTest, EveryWayOfGettingNoCatalogueEndsInTheFailureView)
+{
+    struct Case {
+        const char* name;
+        std::function<void(testing_support::FakeUrlLoader&, std::size_t)> reply;
+        bool stamps;
+    };
+    const Case cases[] = {
+        {"empty WallpaperData", [](auto& f, auto i) { f.respond(i, 200, catalogueReply(json::array())); }, true},
+        {"only inactive groups",
+         [](auto& f, auto i) { f.respond(i, 200, catalogueReply(json::array({group("5", "0", {"10"})}))); }, true},
+        {"no WallpaperData", [](auto& f, auto i) { f.respond(i, 200, R"({"status":200,"data":[{"x":1}]})"); }, true},
+        {"data not a list", [](auto& f, auto i) { f.respond(i, 200, R"({"status":200,"data":{"a":1}})"); }, false},
+        {"empty data", [](auto& f, auto i) { f.respond(i, 200, R"({"status":200,"data":[]})"); }, false},
+        {"HTTP 500", [](auto& f, auto i) { f.respond(i, 500, "oops"); }, false},
+        {"malformed", [](auto& f, auto i) { f.respond(i, 200, "{not json"); }, false},
+        {"network down", [](auto& f, auto i) { f.fail(i, platform::UrlError::Code::CannotConnect); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Application::reset();
+        UserDefaults::standard().removeObjectForKey("SYNC_TIME");
+        launchEmpty();
+        c.reply(*fake, pending("gethdCategories").front());
+        runUntilIdle();
+        expectFailureView(1);
+        EXPECT_EQ(UserDefaults::standard().hasKey("SYNC_TIME"), c.stamps);
+        delegate->dataLoadingView()->removeFromSuperview();
+    }
+}
+
+TEST_F(CatalogueSyncTest, ReloadHidesTheButtonWaitsAgainAndSendsAgain)
+{
+    launchEmpty();
+    answer(catalogueReply(json::array()));
+    expectFailureView(1);
+    auto firstButton = delegate->reloadButton();
+
+    platform::TestDriver driver(delegate->window().get());
+    driver.tap(*firstButton);
+    EXPECT_TRUE(firstButton->isHidden());
+    EXPECT_TRUE(delegate->loadingIndicator()->isAnimating());
+    EXPECT_FALSE(delegate->loadingIndicator()->isHidden());
+    EXPECT_EQ(delegate->textLabel()->text(), AppDelegate::kWaitingText);
+    EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());  // touches stay on while it runs
+    ASSERT_EQ(pending("gethdCategories").size(), 1u);
+
+    // A further failure lays a new button over the hidden one.
+    fake->fail(pending("gethdCategories").front());
+    runUntilIdle();
+    expectFailureView(2);
+    EXPECT_NE(delegate->reloadButton(), firstButton);
+
+    // And a catalogue ends the failure view.
+    driver.tap(*delegate->reloadButton());
+    answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+    EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
+}
+
+TEST_F(CatalogueSyncTest, WithoutAWindowTheSyncOnlySendsItsRequest)
+{
+    AppDelegate().dataBaseStore();
+    auto early = std::make_shared<AppDelegate>();
+    early->pushDataHandle({{"type", 2}});
+    ASSERT_EQ(pending("gethdCategories").size(), 1u);
+    EXPECT_FALSE(early->dataLoadingView());
+    fake->fail(pending("gethdCategories").front());
+    runUntilIdle();  // nothing to show the failure on, and no crash
+    EXPECT_FALSE(early->dataLoadingView());
+    EXPECT_FALSE(early->reloadButton());
+}
