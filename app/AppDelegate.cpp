@@ -37,7 +37,8 @@ std::string info(const std::string& key) { return platform::Bundle::main().infoS
 
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() { platform::RunLoop::main().cancelAll(this); }
+// The banner's delayed call holds only a weak reference, so nothing is left to cancel.
+AppDelegate::~AppDelegate() = default;
 
 // ---- Life cycle ----
 
@@ -91,8 +92,7 @@ bool AppDelegate::application_didFinishLaunchingWithOptions(platform::Applicatio
         [weak] {
             if (auto self = weak.lock())
                 self->bannerAdConfigure();
-        },
-        this);
+        });
 
     window_->makeKeyAndVisible();
     return true;

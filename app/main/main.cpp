@@ -69,5 +69,8 @@ int main(int argc, char** argv)
     };
     hooks.background = [&application] { application.enterBackground(); };
     hooks.foreground = [&application] { application.enterForeground(); };
-    return platform::Host(*options, std::move(hooks)).run();
+    int status = platform::Host(*options, std::move(hooks)).run();
+    // The app's objects go now, while the run loop they were made on still exists.
+    platform::Application::reset();
+    return status;
 }
