@@ -27,6 +27,7 @@
 #include "platform/ui/Window.h"
 #include "screens/ViewController.h"
 #include "screens/ViewController_iPad.h"
+#include "services/Zovuru.h"
 #include "services/ZovuruAsyncData.h"
 
 namespace {
@@ -118,18 +119,18 @@ void AppDelegate::application_didReceiveRemoteNotification(platform::Application
 
 void AppDelegate::applicationDidEnterBackground(platform::Application&)
 {
-    // CALL SITE: Zovuru::insertUserStayTime() once the settings object lands in services/.
+    Zovuru::insertUserStayTime();
 }
 
 void AppDelegate::applicationWillEnterForeground(platform::Application&)
 {
     // No catalogue sync here: only the settings object starts again.
-    // CALL SITE: Zovuru::startWithApplicationId(info("APP id")) once the settings object lands.
+    Zovuru::startWithApplicationId(info("APP id"));
 }
 
 void AppDelegate::applicationWillTerminate(platform::Application&)
 {
-    // CALL SITE: Zovuru::insertUserStayTime() once the settings object lands in services/.
+    Zovuru::insertUserStayTime();
     platform::UserDefaults::standard().synchronize();
 }
 
@@ -155,7 +156,7 @@ void AppDelegate::adNetworkStatup()
     tracker->set("&av", info("CFBundleVersion"));
     tracker->set("&sf", "50.0");
 
-    // CALL SITE: Zovuru::startWithApplicationId(info("APP id")) once the settings object lands.
+    Zovuru::startWithApplicationId(info("APP id"));
 
     platform::RevMobClient::startSession(info("REVMOB_ID"));
     platform::AppsfireClient::connect(info("AppsfireSDK_SDKToken"), info("AppsfireSDK_secretKey"), 2);

@@ -215,6 +215,22 @@ TEST_F(AppDelegateTest, ReturningToTheForegroundRunsNoSync)
     EXPECT_EQ(sent("gethdCategories"), 1u);
 }
 
+TEST_F(AppDelegateTest, TheSettingsObjectStartsAtLaunchAndInTheForegroundAndTheStayTimeGoesOnLeaving)
+{
+    launch();
+    EXPECT_EQ(sent("getAppSettings"), 1u);
+    EXPECT_EQ(sent("getMorsApps"), 1u);
+    Application::shared().enterBackground();
+    EXPECT_EQ(sent("intsertUserStatistics"), 1u);
+    Application::shared().enterForeground();
+    EXPECT_EQ(sent("getAppSettings"), 2u);
+    EXPECT_EQ(sent("getMorsApps"), 2u);
+    Application::shared().enterBackground();
+    Application::shared().terminate();  // from the background only the termination hook is left
+    EXPECT_EQ(sent("intsertUserStatistics"), 3u);
+    EXPECT_EQ(sent("gethdCategories"), 1u);  // the launch's own, on the empty seed
+}
+
 TEST_F(AppDelegateTest, TerminationSavesTheDefaultsAtOnce)
 {
     launch();

@@ -119,7 +119,7 @@ std::set<std::string> methods(const std::vector<nlohmann::json>& requests)
 
 }  // namespace
 
-TEST_F(AppRun, AFreshHomeGetsTheCatalogueAndEndsCleanly)
+TEST_F(AppRun, AFreshHomeGetsTheCatalogueAndReportsTheStayTimeAtTheEnd)
 {
     endpoint::EndpointStandIn standIn(fs::path(scratch.path()) / "endpoint",
                                       platform::Bundle::main().infoString("EndpointKey"));
@@ -127,11 +127,17 @@ TEST_F(AppRun, AFreshHomeGetsTheCatalogueAndEndsCleanly)
     ASSERT_TRUE(app.running());
 
     // Requests are recorded only when their token checks out.
-    EXPECT_TRUE(waitFor([&] { return methods(standIn.requests()).count("gethdCategories") > 0; }, 60))
+    EXPECT_TRUE(waitFor(
+        [&] {
+            auto m = methods(standIn.requests());
+            return m.count("gethdCategories") && m.count("getAppSettings") && m.count("getMorsApps");
+        },
+        60))
         << "recorded: " << nlohmann::json(methods(standIn.requests())).dump();
     ASSERT_TRUE(waitFor([&] { return defaults().contains("SYNC_TIME"); }, 60)) << defaults().dump();
 
     EXPECT_EQ(app.stop(), 0);
+    EXPECT_TRUE(methods(standIn.requests()).count("intsertUserStatistics"));
 
     // The store holds the stand-in's active groups with their active categories.
     auto served = endpoint::SampleCatalogue::loadOrCreate(fs::path(scratch.path()) / "endpoint" / "catalogue.json")
