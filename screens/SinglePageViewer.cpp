@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "ads/BannerAdController.h"
 #include "ads/FullViewAdController.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "platform/foundation/Bundle.h"
@@ -13,23 +14,13 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "screens/sharedLastPageIndex.h"
 #include "services/ZovuruAsyncData.h"
-
-// Start-up brings the app-wide banner and the analytics tracker; until they are in the build the
-// viewer moves no banner and sends no hits.
-#if __has_include("ads/BannerAdController.h")
-#include "ads/BannerAdController.h"
-#define HDW_HAS_BANNER 1
-#endif
-#if __has_include("platform/services/Analytics.h")
-#include "platform/services/Analytics.h"
-#define HDW_HAS_ANALYTICS 1
-#endif
 
 using platform::JsonValue;
 using platform::Rect;
@@ -58,29 +49,8 @@ int pageAt(const platform::ScrollView& scrollView)
 
 std::shared_ptr<platform::View> banner()
 {
-#ifdef HDW_HAS_BANNER
     return sharedBannerAd();
-#else
-    return nullptr;
-#endif
 }
-
-struct Tracker {
-#ifdef HDW_HAS_ANALYTICS
-    std::shared_ptr<platform::AnalyticsTracker> tracker = platform::Analytics::shared().defaultTracker();
-    explicit operator bool() const { return tracker != nullptr; }
-    void setScreenName(const std::string& name) { tracker->setScreenName(name); }
-    void clearScreenName() { tracker->clearScreenName(); }
-    void sendScreenView() { tracker->sendScreenView(); }
-    void sendEvent(const std::string& c, const std::string& a, const std::string& l) { tracker->sendEvent(c, a, l); }
-#else
-    explicit operator bool() const { return false; }
-    void setScreenName(const std::string&) {}
-    void clearScreenName() {}
-    void sendScreenView() {}
-    void sendEvent(const std::string&, const std::string&, const std::string&) {}
-#endif
-};
 
 void moveBannerBy(double dy)
 {
@@ -291,9 +261,9 @@ void SinglePageViewer::viewDidAppear(bool animated)
     ViewController::viewDidAppear(animated);
     if (auto* nav = navigationController())
         navigationView_ = nav->view();
-    if (Tracker tracker; tracker) {
-        tracker.setScreenName(traits_.screenName);
-        tracker.sendScreenView();
+    if (auto tracker = platform::Analytics::shared().defaultTracker()) {
+        tracker->setScreenName(traits_.screenName);
+        tracker->sendScreenView();
     }
 }
 
@@ -452,12 +422,12 @@ void SinglePageViewer::scrollViewDidEndScrollingAnimation(platform::ScrollView& 
 
 void SinglePageViewer::buttonPressedGAEvent(const std::string& label)
 {
-    Tracker tracker;
+    auto tracker = platform::Analytics::shared().defaultTracker();
     if (!tracker)
         return;
-    tracker.setScreenName(traits_.screenName);
-    tracker.sendEvent("UX", "touch", label);
-    tracker.clearScreenName();
+    tracker->setScreenName(traits_.screenName);
+    tracker->sendEvent("UX", "touch", label);
+    tracker->clearScreenName();
 }
 
 void SinglePageViewer::callFullviewAds()

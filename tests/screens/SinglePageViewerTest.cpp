@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("ads/BannerAdController.h")
 #include "ads/BannerAdController.h"
-#define HDW_HAS_BANNER 1
-#endif
 #include "catalogue/RUVuzivezivDB.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -18,6 +15,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/services/Analytics.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -74,9 +72,8 @@ protected:
         for (const auto& alert : AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         runUntilIdle();
-#ifdef HDW_HAS_BANNER
         sharedBannerAd().reset();
-#endif
+        platform::Analytics::shared().reset();
         RUVuzivezivDB::resetDatabase();
         platform::Device::reset();
     }
@@ -247,6 +244,7 @@ TEST_F(ViewerTest, SettlingCountsAViewMakesThePageAndTrimsFarPagesBehindAtTenPag
 
 TEST_F(ViewerTest, EveryPictureActionAsksTheLoadingGate)
 {
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
     auto viewer = open(wallpapers(3), 1);
     const std::string loading = text("PreviewTitle") + "|" + text("ImageLoading");
     const std::string failed = text("PreviewTitle") + "|" + text("ImageLoadingError");
@@ -277,6 +275,16 @@ TEST_F(ViewerTest, EveryPictureActionAsksTheLoadingGate)
     runUntilIdle();
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     EXPECT_FALSE(viewer->favsButton()->isSelected());
+
+    // Button events go out before the gate, under the viewer's screen name.
+    int favouriteEvents = 0;
+    for (const json& hit : platform::AnalyticsTracker::recordedHits())
+        if (hit.value("label", "") == "Favourite_Button_Pressed") {
+            ++favouriteEvents;
+            EXPECT_EQ(hit["fields"].value("&cd", ""), "Single_View_Controller_iPhone");
+            EXPECT_EQ(hit.value("category", ""), "UX");
+        }
+    EXPECT_EQ(favouriteEvents, 3);
 }
 
 TEST_F(ViewerTest, ImpressionsGoInBatchesOfTenDistinctWallpapersAndOnBack)
@@ -396,29 +404,21 @@ TEST_F(ViewerTest, TapsToggleTheBarAndMoveTheBanner)
         EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
 
         platform::TestDriver driver(window.get());
-#ifdef HDW_HAS_BANNER
         auto banner = std::make_shared<BannerAdController>();
         banner->setFrame(c.shownBanner);
         sharedBannerAd() = banner;
-#endif
         driver.tap(platform::Point{100, 300});
         EXPECT_TRUE(viewer->buttonHoldrView()->isHidden());
         EXPECT_TRUE(viewer->favsButton()->isHidden());
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(banner->frame(), c.hiddenBanner);
-#endif
         driver.tap(platform::Point{100, 300});
         EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
         EXPECT_FALSE(viewer->favsButton()->isHidden());
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(banner->frame(), c.shownBanner);
-#endif
         viewer->backButtonPressesd(nullptr);
         runUntilIdle();
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(banner->frame(), c.backBanner);
         sharedBannerAd().reset();
-#endif
     }
 }
 
