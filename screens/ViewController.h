@@ -1,11 +1,14 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
+#include "screens/ThumbnailGridController.h"
 
-// The phone home grid, loaded from the interface file "ViewController". Its screen is not built
-// yet: start-up only needs the class.
-class ViewController : public platform::ViewController {
+// The phone's thumbnail grid, from the interface file "ViewController".
+class ViewController : public ThumbnailGridController {
 public:
-    ViewController() : platform::ViewController("ViewController") {}
+    ViewController();
     std::string className() const override { return "ViewController"; }
+
+protected:
+    std::shared_ptr<platform::ViewController> makeSinglePageViewController(json list, int index) override;
+    void presentLegalPages() override;
 };

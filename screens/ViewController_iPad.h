@@ -1,11 +1,25 @@
 #pragma once
 
-#include "platform/ui/ViewController.h"
+#include "ads/InterstitialAdDelegate.h"
+#include "screens/ThumbnailGridController.h"
 
-// The tablet home grid, loaded from the interface file "ViewController_iPad". Its screen is not
-// built yet: start-up only needs the class.
-class ViewController_iPad : public platform::ViewController {
+// The tablet's thumbnail grid, from the interface file "ViewController_iPad". It also keeps the
+// process's interstitial, renewing it whenever it unloads or fails.
+class ViewController_iPad : public ThumbnailGridController, public InterstitialAdDelegate {
 public:
-    ViewController_iPad() : platform::ViewController("ViewController_iPad") {}
+    ViewController_iPad();
     std::string className() const override { return "ViewController_iPad"; }
+
+    void cycleInterstitial();
+    void interstitialAdDidUnload(InterstitialAd& ad) override;
+    void interstitialAd_didFailWithError(InterstitialAd& ad, const std::string& error) override;
+    void moreButtonPressed(platform::View*) {}
+
+protected:
+    std::shared_ptr<platform::ViewController> makeSinglePageViewController(json list, int index) override;
+    void presentLegalPages() override;
+    void didFinishSetUp() override;
+
+private:
+    std::shared_ptr<InterstitialAd> makeInterstitial();
 };

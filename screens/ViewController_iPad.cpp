@@ -1,0 +1,37 @@
+#include "screens/ViewController_iPad.h"
+
+#include "ads/InterstitialAd.h"
+#include "promotion/MoreViewController_iPad.h"
+#include "screens/SinglePageViewController_iPad.h"
+
+ViewController_iPad::ViewController_iPad() : ThumbnailGridController(GridProfile::pad()) {}
+
+std::shared_ptr<platform::ViewController> ViewController_iPad::makeSinglePageViewController(json list, int index)
+{
+    auto viewer = std::make_shared<SinglePageViewController_iPad>();
+    viewer->setImageList(std::move(list));
+    viewer->setCurrentImage(index);
+    return viewer;
+}
+
+void ViewController_iPad::presentLegalPages() { presentViewController(std::make_shared<MoreViewController_iPad>(), true); }
+
+std::shared_ptr<InterstitialAd> ViewController_iPad::makeInterstitial()
+{
+    auto ad = std::make_shared<InterstitialAd>();
+    ad->setDelegate(std::shared_ptr<InterstitialAdDelegate>(shared_from_this(), this));
+    return ad;
+}
+
+void ViewController_iPad::didFinishSetUp() { sharedInterstitialAd() = makeInterstitial(); }
+
+void ViewController_iPad::cycleInterstitial()
+{
+    if (auto& current = sharedInterstitialAd())
+        current->setDelegate({});
+    sharedInterstitialAd() = makeInterstitial();
+}
+
+void ViewController_iPad::interstitialAdDidUnload(InterstitialAd&) { cycleInterstitial(); }
+
+void ViewController_iPad::interstitialAd_didFailWithError(InterstitialAd&, const std::string&) { cycleInterstitial(); }
