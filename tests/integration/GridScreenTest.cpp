@@ -1,0 +1,231 @@
+// The phone grid against the endpoint stand-in over loopback HTTPS, driven like a finger: the
+// home category's first page, a drag to the next page, and a category from the list.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalogue/RUVuzivezivDB.h"
+#include "catalogue/ThumbnailImageDownloader.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/JsonValue.h"
+#include "platform/foundation/Screen.h"
+#include "platform/graphics/Renderer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "screens/CategoryController.h"
+#include "screens/ViewController.h"
+#include "services/EndpointSettings.h"
+#include "services/ZovuruAsyncData.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestLoop.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path buildDirectory()
+{
+    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
+        return dir;
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+}
+
+// The stand-in's executable on a free port; it prints the port once its settings file is written.
+class StandInProcess {
+public:
+    explicit StandInProcess(const fs::path& dir) : dir_(dir)
+    {
+        fs::create_directories(dir);
+        const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
+        std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--settings-out", settingsFile().string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string line;
+        char c;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        ::close(fds[0]);
+        port_ = std::atoi(line.c_str());
+    }
+    ~StandInProcess()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool running() const { return pid_ > 0 && port_ > 0; }
+    fs::path settingsFile() const { return dir_ / "settings.plist"; }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class Outcome : public AsyncDataLoaderDelegate {
+public:
+    void returnResult(const json& data) override { result = data; ended = true; }
+    void requestFailed(const std::string&) override { ended = true; }
+    json result;
+    bool ended = false;
+};
+
+class GridScreenTest : public testing_support::VirtualLoopTest {
+protected:
+    GridScreenTest() : standIn(fs::path(home.path()) / "stand-in") {}
+    ~GridScreenTest() override
+    {
+        if (window)
+            window->setRootViewController(nullptr);
+        RUVuzivezivDB::resetDatabase();
+        platform::Bundle::main().reload();
+        platform::UrlLoader::setTrustedCaFile("");
+        platform::Device::reset();
+    }
+
+    // Runs the loop on virtual time until `done` holds; the network answers in real time.
+    bool waitFor(const std::function<bool()>& done, double seconds = 30)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            advance(0.01);
+        }
+        return true;
+    }
+
+    std::vector<ThumbnailImageDownloader*> thumbnailsOfPage(int page) const
+    {
+        std::vector<ThumbnailImageDownloader*> out;
+        for (const auto& v : grid->thumbnailScrollView()->subviews())
+            if (auto* t = dynamic_cast<ThumbnailImageDownloader*>(v.get()); t && t->tag() / 9 == page)
+                out.push_back(t);
+        return out;
+    }
+    static bool showsPicture(const ThumbnailImageDownloader& t)
+    {
+        for (const auto& v : t.subviews())
+            if (auto image = std::dynamic_pointer_cast<platform::ImageView>(v))
+                if (image->image() && image->image() != platform::Image::named("loding-error-thumbnail.png"))
+                    return true;
+        return false;
+    }
+    bool pageShown(int page) const
+    {
+        const auto cells = thumbnailsOfPage(page);
+        if (cells.size() != 9)
+            return false;
+        for (auto* t : cells)
+            if (!showsPicture(*t))
+                return false;
+        return true;
+    }
+
+    testing_support::TempHome home;
+    StandInProcess standIn;
+    std::shared_ptr<ViewController> grid;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<platform::Window> window;
+};
+
+TEST_F(GridScreenTest, HomePageDragToTheNextPageAndACategoryFromTheList)
+{
+    ASSERT_TRUE(standIn.running()) << "the endpoint stand-in did not start";
+    ASSERT_TRUE(platform::Bundle::main().overrideSettings(standIn.settingsFile().string()));
+    EndpointSettings::apply();
+    platform::Device::select("phone-4");
+    const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
+    ASSERT_TRUE(seed);
+    fs::copy_file(*seed, fs::path(home.path()) / "store.sqlite");
+    auto store = RUVuzivezivDB::openDatabaseAtPath((fs::path(home.path()) / "store.sqlite").string());
+
+    // The catalogue, as the start-up sync stores it.
+    auto catalogue = std::make_shared<Outcome>();
+    auto request = std::make_shared<ZovuruAsyncData>();
+    request->setDelegate(catalogue);
+    request->initwithData_withMethod({{"id", "19"}}, "gethdCategories");
+    ASSERT_TRUE(waitFor([&] { return catalogue->ended; }));
+    ASSERT_TRUE(catalogue->result.is_array() && !catalogue->result.empty()) << catalogue->result.dump();
+    store->insertRuVuzivezivGroups_wihtNewStatus(catalogue->result[0].value("WallpaperData", json::array()), "0");
+
+    grid = std::make_shared<ViewController>();
+    navigation = std::make_shared<platform::NavigationController>(grid);
+    navigation->setNavigationBarHidden(true);
+    window = std::make_shared<platform::Window>();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    platform::TestDriver driver(window.get());
+
+    // Nine thumbnails of the home category.
+    ASSERT_TRUE(waitFor([&] { return pageShown(0); })) << thumbnailsOfPage(0).size() << " cells on page 0";
+    EXPECT_EQ(grid->selectedCategoryId(), "0");
+    const auto shot = fs::path(home.path()) / "grid-home.png";
+    ASSERT_TRUE(platform::Renderer::writeScreenshot(*window, platform::Screen::scale(), shot.string()));
+    EXPECT_GT(fs::file_size(shot), 10'000u);
+
+    // A drag up by most of a screen settles on page 1, which then fills.
+    const double H = platform::Screen::bounds().size.height;
+    driver.drag({160, H * 0.8}, {160, H * 0.1}, 0.2, 10);
+    driver.advance(2);
+    EXPECT_EQ(grid->thumbnailScrollView()->contentOffset().y, H);
+    EXPECT_EQ(grid->lastSettledPage(), 1);
+    EXPECT_TRUE(waitFor([&] { return pageShown(1); }));
+    EXPECT_TRUE(grid->downArrowButton()->isSelected());  // the bars went away
+
+    // The arrow brings the bars back; the category button opens the list; a row loads its category.
+    driver.tap(*grid->downArrowButton());
+    driver.advance(1);
+    ASSERT_FALSE(grid->downArrowButton()->isSelected());
+    driver.tap(*grid->categoryButton());
+    driver.advance(1);
+    auto list = std::dynamic_pointer_cast<CategoryController>(navigation->presentedViewController());
+    ASSERT_TRUE(list);
+    auto& table = *list->groupTableView();
+    ASSERT_GT(table.numberOfSections(), 0) << catalogue->result.dump().substr(0, 600) << "\n" << CategoryController::categoryList().dump().substr(0, 300);
+    int section = 0;
+    while (section < table.numberOfSections() && table.numberOfRows(section) == 0) ++section;
+    ASSERT_LT(section, table.numberOfSections());
+    auto cell = table.cellForRow({section, 0});
+    ASSERT_TRUE(cell);
+    const std::string chosen = platform::JsonValue::textValue(
+        CategoryController::categoryList()[section][CategoryController::categoryList()[section].value("name", "")][0]["id"]);
+    driver.tap(*cell);
+    driver.advance(1);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(grid->selectedCategoryId(), chosen);
+    ASSERT_TRUE(waitFor([&] { return grid->imageList().is_array() && !grid->imageList().empty(); }));
+    for (const auto& record : grid->imageList()) EXPECT_EQ(record.value("category_id", ""), chosen);
+    EXPECT_TRUE(waitFor([&] { return !thumbnailsOfPage(0).empty() && showsPicture(*thumbnailsOfPage(0)[0]); }));
+}
+
+}  // namespace
