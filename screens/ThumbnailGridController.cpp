@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "ads/BannerAdController.h"
 #include "ads/FullViewAdController.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
@@ -30,6 +29,12 @@
 #include "services/ZovuruShare.h"
 #include "services/util/HexaColor.h"
 
+// The app-wide banner comes with start-up; until it is in the build the grid moves no banner.
+#if __has_include("ads/BannerAdController.h")
+#include "ads/BannerAdController.h"
+#define HDW_HAS_BANNER 1
+#endif
+
 
 using platform::Button;
 using platform::ControlState;
@@ -40,6 +45,16 @@ using platform::ViewAnimation;
 namespace {
 
 constexpr int kCellsPerPage = 9;
+
+// The app-wide banner; null until start-up has made it.
+std::shared_ptr<platform::View> appBanner()
+{
+#ifdef HDW_HAS_BANNER
+    return sharedBannerAd();
+#else
+    return nullptr;
+#endif
+}
 
 std::string text(const char* key) { return platform::Bundle::main().localizedString(key); }
 
@@ -220,7 +235,7 @@ void ThumbnailGridController::viewWillAppear(bool animated)
 
 void ThumbnailGridController::viewDidAppear(bool animated)
 {
-    auto& banner = sharedBannerAd();
+    auto banner = appBanner();
     if (banner && downArrowButton_ && downArrowButton_->isSelected()) {
         ViewAnimation::begin("bannerAdDown");
         ViewAnimation::setDuration(0.6);
@@ -550,7 +565,7 @@ void ThumbnailGridController::settle(platform::ScrollView& scrollView)
     }
 
     if (downArrowButton_ && downArrowButton_->alpha() == 0) {
-        if (auto& banner = sharedBannerAd()) {
+        if (auto banner = appBanner()) {
             ViewAnimation::begin("bannerAdDown");
             ViewAnimation::setDuration(0.6);
             setY(*banner, banner->frame().origin.y + profile_.bannerDropOnSettle);
@@ -664,7 +679,7 @@ void ThumbnailGridController::goToSinglePage(int index)
 {
     if (!imageList_.is_array() || index < 0 || index >= static_cast<int>(imageList_.size()))
         return;
-    auto& banner = sharedBannerAd();
+    auto banner = appBanner();
     if (banner && downArrowButton_ && downArrowButton_->isSelected()) {
         ViewAnimation::begin("buttonHide");
         ViewAnimation::setDuration(0.4);
@@ -703,7 +718,7 @@ void ThumbnailGridController::downArrowButtonPressed(platform::View*)
         downArrowButton_->setAlpha(0);
         if (buttonHolderUIView_)
             setX(*buttonHolderUIView_, rootView()->frame().origin.x);
-        if (auto& banner = sharedBannerAd())
+        if (auto banner = appBanner())
             banner->setFrame({0, Screen::bounds().size.height - profile_.bannerShownInset, W, profile_.bannerHeight});
     }
     ViewAnimation::commit();

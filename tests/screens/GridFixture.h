@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if __has_include("ads/BannerAdController.h")
 #include "ads/BannerAdController.h"
+#define HDW_HAS_BANNER 1
+#endif
 #include "ads/InterstitialAd.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
@@ -84,7 +87,9 @@ protected:
     {
         if (window)
             window->setRootViewController(nullptr);
+#ifdef HDW_HAS_BANNER
         sharedBannerAd() = nullptr;
+#endif
         sharedInterstitialAd() = nullptr;
         RUVuzivezivDB::resetDatabase();
         platform::Analytics::shared().reset();
