@@ -1,5 +1,5 @@
-// The viewer against the endpoint stand-in over loopback HTTPS: real pictures, a real drag on the
-// screen, and the impressions the stand-in recorded. The viewer is opened the way the grid opens it.
+// The viewer against the endpoint stand-in over loopback HTTPS, opened from the phone grid by a tap
+// on a thumbnail: real pictures, a real drag on the screen, and the impressions the stand-in recorded.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/RUVuzivezivDB.h"
+#include "catalogue/ThumbnailImageDownloader.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -24,7 +25,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "screens/SinglePageViewController.h"
-#include "screens/sharedLastPageIndex.h"
+#include "screens/ViewController.h"
 #include "services/AsyncDataLoaderDelegate.h"
 #include "services/EndpointSettings.h"
 #include "services/ZovuruAsyncData.h"
@@ -148,53 +149,60 @@ TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOn
     ASSERT_TRUE(platform::Bundle::main().overrideSettings(standIn.settingsFile().string()));
     EndpointSettings::apply();
 
-    // The home category's list, as the grid gets it.
-    auto reply = std::make_shared<Reply>();
+    // The catalogue, as the start-up sync stores it.
+    auto catalogue = std::make_shared<Reply>();
     auto request = std::make_shared<ZovuruAsyncData>();
-    request->setDelegate(reply);
-    request->initwithData_withMethod({{"id", "0"}, {"resolution", "640x1136"}, {"group_id", "19"}}, "getSingleCategoryImages");
-    ASSERT_TRUE(waitFor([&] { return reply->ended; }));
-    ASSERT_TRUE(reply->data.is_array());
-    ASSERT_GE(reply->data.size(), 4u);
-    const json list = reply->data;
+    request->setDelegate(catalogue);
+    request->initwithData_withMethod({{"id", "19"}}, "gethdCategories");
+    ASSERT_TRUE(waitFor([&] { return catalogue->ended; }));
+    ASSERT_TRUE(catalogue->data.is_array() && !catalogue->data.empty());
+    RUVuzivezivDB::database()->insertRuVuzivezivGroups_wihtNewStatus(
+        catalogue->data[0].value("WallpaperData", json::array()), "0");
 
-    auto window = std::make_shared<platform::Window>();
-    auto nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+    auto grid = std::make_shared<ViewController>();
+    auto nav = std::make_shared<platform::NavigationController>(grid);
     nav->setNavigationBarHidden(true);
+    auto window = std::make_shared<platform::Window>();
     window->setRootViewController(nav);
     window->makeKeyAndVisible();
-    sharedLastPageIndex = 0;
+    platform::TestDriver driver(window.get());
 
-    auto viewer = std::make_shared<SinglePageViewController>();
-    viewer->setImageList(json(list));
-    viewer->setCurrentImage(2);
-    nav->pushViewController(viewer, true);
+    // A tap on the fifth thumbnail, once it shows its picture, opens the viewer on that wallpaper.
+    ThumbnailImageDownloader* cell = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        cell = grid->thumbnailScrollView()->viewWithTag<ThumbnailImageDownloader>(4).get();
+        return cell && cell->subviews().size() == 1 && !cell->connection();
+    }));
+    const json list = grid->imageList();
+    driver.tap(*cell);
+    driver.advance(1.0);
+    auto viewer = std::dynamic_pointer_cast<SinglePageViewController>(nav->topViewController());
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 4);
+    EXPECT_EQ(viewer->imageList()[4]["id"], list[4]["id"]);
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
-    EXPECT_EQ(viewer->currentVisitPageNUmber(), 2);
     ASSERT_TRUE(viewer->getSingleImage());
     EXPECT_LE(viewer->getSingleImage()->pixelWidth(), 640);
-    platform::TestDriver driver(window.get());
-    driver.advance(1.0);  // the push has ended
     const fs::path shot = buildDirectory() / "viewer-screen-open.png";
     EXPECT_TRUE(platform::Renderer::writeScreenshot(*window, 2, shot.string()));
 
     // A horizontal drag pages to the next wallpaper.
     driver.drag({260, 300}, {60, 300}, 0.2);
     driver.advance(1.0);
-    EXPECT_EQ(viewer->currentVisitPageNUmber(), 3);
-    EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 3 * 320.0);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 5);
+    EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 5 * 320.0);
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
     platform::Renderer::writeScreenshot(*window, 2, (buildDirectory() / "viewer-screen-paged.png").string());
 
     // Back returns to the grid and reports the one view counted.
     driver.tap(*viewer->thumbnailButton());
     driver.advance(1.0);
-    EXPECT_EQ(nav->topViewController(), nav->viewControllers().front());
+    EXPECT_EQ(nav->topViewController(), grid);
     ASSERT_TRUE(waitFor([&] { return !standIn.recorded("updateImageImpression").empty(); }));
     const auto sent = standIn.recorded("updateImageImpression");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["app_data"]["image_data"],
-              json::array({{{"id", list[3]["id"]}, {"no_of_View", "1"}, {"no_of_download", "0"}}}));
+              json::array({{{"id", list[5]["id"]}, {"no_of_View", "1"}, {"no_of_download", "0"}}}));
 }
 
 }  // namespace
