@@ -22,6 +22,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
+#include "promotion/MoreAppsViewController.h"
 #include "screens/CategoryController.h"
 #include "screens/sharedLastPageIndex.h"
 #include "services/ZovuruAsyncData.h"
@@ -915,9 +916,15 @@ void ThumbnailGridController::productViewControllerDidFinish(platform::StoreProd
 
 void ThumbnailGridController::presentMoreAppsList()
 {
-    // PENDING(promotion): the more-apps list has not landed; this is the call that goes here.
-    // auto list = std::make_shared<MoreAppsViewController>();  // interface file "MoreAppsViewController"
-    // phone: presentViewController(list, true);
-    // tablet: list->view()->setFrame({0, 0, 320, 480}); a PopoverController of 320 x 480 with the
-    // grid as delegate, presentFromRect({379, 930, 10, 40}, view, PopoverArrowDown, true); not kept.
+    auto list = std::make_shared<MoreAppsViewController>();
+    if (!profile_.tablet) {
+        presentViewController(list, true);
+        return;
+    }
+    // The popover keeps itself alive while shown; the grid keeps no reference.
+    list->view()->setFrame({0, 0, 320, 480});
+    auto popover = std::make_shared<platform::PopoverController>(list);
+    popover->setContentSize({320, 480});
+    popover->setDelegate(std::shared_ptr<platform::PopoverControllerDelegate>(shared_from_this(), this));
+    popover->presentFromRect({379, 930, 10, 40}, rootView().get(), platform::PopoverArrowDown, true);
 }
