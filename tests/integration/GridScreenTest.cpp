@@ -3,13 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,68 +24,14 @@
 #include "screens/ViewController.h"
 #include "services/EndpointSettings.h"
 #include "services/ZovuruAsyncData.h"
+#include "tests/support/StandInProcess.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path buildDirectory()
-{
-    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-// The stand-in's executable on a free port; it prints the port once its settings file is written.
-class StandInProcess {
-public:
-    explicit StandInProcess(const fs::path& dir) : dir_(dir)
-    {
-        fs::create_directories(dir);
-        const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
-        std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--settings-out", settingsFile().string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string line;
-        char c;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(fds[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~StandInProcess()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    bool running() const { return pid_ > 0 && port_ > 0; }
-    fs::path settingsFile() const { return dir_ / "settings.plist"; }
-
-private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 class Outcome : public AsyncDataLoaderDelegate {
 public:
@@ -152,7 +94,7 @@ protected:
     }
 
     testing_support::TempHome home;
-    StandInProcess standIn;
+    testing_support::StandInProcess standIn;
     std::shared_ptr<ViewController> grid;
     std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<platform::Window> window;

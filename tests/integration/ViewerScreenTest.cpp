@@ -2,14 +2,10 @@
 // on a thumbnail: real pictures, a real drag on the screen, and the impressions the stand-in recorded.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,84 +25,16 @@
 #include "services/AsyncDataLoaderDelegate.h"
 #include "services/EndpointSettings.h"
 #include "services/ZovuruAsyncData.h"
+#include "tests/support/StandInProcess.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kKey = "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D";
-
-fs::path buildDirectory()
-{
-    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
-// The stand-in as its own process; it prints its port once its settings file is written.
-class StandIn {
-public:
-    explicit StandIn(const fs::path& dir) : dir_(dir)
-    {
-        fs::create_directories(dir);
-        const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
-        std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--key", kKey, "--settings-out",
-                                         settingsFile().string()};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string line;
-        char c;
-        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        ::close(fds[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~StandIn()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    bool running() const { return pid_ > 0 && port_ > 0; }
-    fs::path settingsFile() const { return dir_ / "settings.plist"; }
-    std::vector<json> recorded(const std::string& method) const
-    {
-        std::vector<json> out;
-        std::ifstream in(dir_ / "work" / "requests.jsonl");
-        for (std::string line; std::getline(in, line);) {
-            json entry = json::parse(line, nullptr, false);
-            if (entry.is_object() && entry.value("method", "") == method)
-                out.push_back(entry);
-        }
-        return out;
-    }
-
-private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 class Reply : public AsyncDataLoaderDelegate {
 public:
@@ -122,7 +50,7 @@ public:
 
 class ViewerScreen : public testing_support::VirtualLoopTest {
 protected:
-    ViewerScreen() : standIn(fs::path(home.path()) / "endpoint")
+    ViewerScreen() : standIn(fs::path(home.path()) / "endpoint", kKey)
     {
         platform::Device::select("phone-4");
         const std::string seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("");
@@ -140,7 +68,7 @@ protected:
     bool waitFor(const std::function<bool()>& done) { return loop().runUntil(done, 60); }
 
     testing_support::TempHome home;
-    StandIn standIn;
+    testing_support::StandInProcess standIn;
 };
 
 TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOnBack)
@@ -183,7 +111,7 @@ TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOn
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
     ASSERT_TRUE(viewer->getSingleImage());
     EXPECT_LE(viewer->getSingleImage()->pixelWidth(), 640);
-    const fs::path shot = buildDirectory() / "viewer-screen-open.png";
+    const fs::path shot = fs::path(std::getenv("HDW_BINARY_DIR")) / "viewer-screen-open.png";
     EXPECT_TRUE(platform::Renderer::writeScreenshot(*window, 2, shot.string()));
 
     // A horizontal drag pages to the next wallpaper.
@@ -192,7 +120,7 @@ TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOn
     EXPECT_EQ(viewer->currentVisitPageNUmber(), 5);
     EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 5 * 320.0);
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
-    platform::Renderer::writeScreenshot(*window, 2, (buildDirectory() / "viewer-screen-paged.png").string());
+    platform::Renderer::writeScreenshot(*window, 2, (fs::path(std::getenv("HDW_BINARY_DIR")) / "viewer-screen-paged.png").string());
 
     // Back returns to the grid and reports the one view counted.
     driver.tap(*viewer->thumbnailButton());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/foundation/Json.h"
+
+namespace testing_support {
+
+// The endpoint stand-in's executable on a free port for the life of the object, working in
+// DIR/work and writing its settings file to DIR/settings.plist. An empty key uses its default.
+class StandInProcess {
+public:
+    explicit StandInProcess(const std::filesystem::path& dir, const std::string& key = "");
+    ~StandInProcess();
+    StandInProcess(const StandInProcess&) = delete;
+    StandInProcess& operator=(const StandInProcess&) = delete;
+
+    bool running() const { return pid_ > 0 && port_ > 0; }
+    int port() const { return port_; }
+    std::filesystem::path settingsFile() const { return dir_ / "settings.plist"; }
+
+    // The requests it accepted, oldest first; with a method, only those of that method.
+    std::vector<json> recorded(const std::string& method = "") const;
+
+private:
+    std::filesystem::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace testing_support
