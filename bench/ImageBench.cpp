@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bench/BenchPictures.h"
 #include "platform/graphics/Image.h"
 
 using platform::Image;
@@ -13,17 +14,7 @@ namespace {
 // A wallpaper-sized JPEG with some detail (smooth gradients plus noise-like bands).
 const std::string& wallpaperJpeg()
 {
-    static const std::string bytes = [] {
-        Image img(1280, 1136, 2);
-        for (int y = 0; y < img.pixelHeight(); ++y)
-            for (int x = 0; x < img.pixelWidth(); ++x) {
-                std::uint32_t r = (x * 255) / img.pixelWidth(), g = (y * 255) / img.pixelHeight();
-                std::uint32_t b = static_cast<std::uint32_t>(128 + 127 * std::sin(x * 0.05) * std::cos(y * 0.07));
-                std::uint32_t v = 0xFF000000u | (r << 16) | (g << 8) | b;
-                std::memcpy(img.mutableData() + y * img.stride() + x * 4, &v, 4);
-            }
-        return img.jpegData(85);
-    }();
+    static const std::string bytes = detailedJpeg(1280, 1136);
     return bytes;
 }
 

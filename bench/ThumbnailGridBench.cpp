@@ -21,6 +21,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/UrlConnection.h"
+#include "bench/BenchPictures.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -33,17 +34,7 @@ namespace {
 // A phone-size wallpaper (640 x 1136 pixels) with some detail, as the endpoint serves them.
 const std::string& phoneWallpaperJpeg()
 {
-    static const std::string bytes = [] {
-        Image img(640, 1136, 2);
-        for (int y = 0; y < img.pixelHeight(); ++y)
-            for (int x = 0; x < img.pixelWidth(); ++x) {
-                std::uint32_t r = (x * 255) / img.pixelWidth(), g = (y * 255) / img.pixelHeight();
-                std::uint32_t b = static_cast<std::uint32_t>(128 + 127 * std::sin(x * 0.05) * std::cos(y * 0.07));
-                std::uint32_t v = 0xFF000000u | (r << 16) | (g << 8) | b;
-                std::memcpy(img.mutableData() + y * img.stride() + x * 4, &v, 4);
-            }
-        return img.jpegData(85);
-    }();
+    static const std::string bytes = detailedJpeg(640, 1136);
     return bytes;
 }
 

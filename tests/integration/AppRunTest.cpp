@@ -19,6 +19,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "tests/support/BuildDirectory.h"
 #include "tests/support/TempHome.h"
 #include "tools/endpoint-server/EndpointStandIn.h"
 #include "tools/endpoint-server/SampleCatalogue.h"
@@ -28,13 +29,6 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path buildDirectory()
-{
-    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
 
 // Polls `done` every 50 ms for up to `seconds` of real time (another process does the work).
 bool waitFor(const std::function<bool()>& done, double seconds)
@@ -53,7 +47,7 @@ class App {
 public:
     explicit App(std::vector<std::string> args)
     {
-        args.insert(args.begin(), (buildDirectory() / "hdwallpapers").string());
+        args.insert(args.begin(), (testing_support::buildDirectory() / "hdwallpapers").string());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

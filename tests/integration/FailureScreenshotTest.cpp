@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tests/support/FakeUrlLoader.h"
+#include "tests/support/BuildDirectory.h"
 #include "tests/support/TempHome.h"
 
 extern char** environ;
@@ -32,17 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path buildDirectory()
-{
-    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
 // Runs the program until `ready` holds and a moment more, then ends it with SIGTERM.
 int runProgram(std::vector<std::string> args, const std::function<bool()>& ready)
 {
-    args.insert(args.begin(), (buildDirectory() / "hdwallpapers").string());
+    args.insert(args.begin(), (testing_support::buildDirectory() / "hdwallpapers").string());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -25,6 +25,7 @@
 #include "services/AsyncDataLoaderDelegate.h"
 #include "services/EndpointSettings.h"
 #include "services/ZovuruAsyncData.h"
+#include "tests/support/BuildDirectory.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
@@ -111,7 +112,7 @@ TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOn
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
     ASSERT_TRUE(viewer->getSingleImage());
     EXPECT_LE(viewer->getSingleImage()->pixelWidth(), 640);
-    const fs::path shot = fs::path(std::getenv("HDW_BINARY_DIR")) / "viewer-screen-open.png";
+    const fs::path shot = testing_support::buildDirectory() / "viewer-screen-open.png";
     EXPECT_TRUE(platform::Renderer::writeScreenshot(*window, 2, shot.string()));
 
     // A horizontal drag pages to the next wallpaper.
@@ -120,7 +121,7 @@ TEST_F(ViewerScreen, OpensOnTheTappedWallpaperPagesByDragAndReportsImpressionsOn
     EXPECT_EQ(viewer->currentVisitPageNUmber(), 5);
     EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 5 * 320.0);
     ASSERT_TRUE(waitFor([&] { return viewer->iamgeLoadingStatus() == 1; }));
-    platform::Renderer::writeScreenshot(*window, 2, (fs::path(std::getenv("HDW_BINARY_DIR")) / "viewer-screen-paged.png").string());
+    platform::Renderer::writeScreenshot(*window, 2, (testing_support::buildDirectory() / "viewer-screen-paged.png").string());
 
     // Back returns to the grid and reports the one view counted.
     driver.tap(*viewer->thumbnailButton());

@@ -1,4 +1,5 @@
 #include "tests/support/StandInProcess.h"
+#include "tests/support/BuildDirectory.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -13,15 +14,6 @@ extern char** environ;
 namespace testing_support {
 
 namespace fs = std::filesystem;
-
-namespace {
-fs::path buildDirectory()
-{
-    if (const char* dir = std::getenv("HDW_BINARY_DIR"))
-        return dir;
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-}  // namespace
 
 StandInProcess::StandInProcess(const fs::path& dir, const std::string& key) : dir_(dir)
 {
