@@ -126,17 +126,18 @@ public:
     void favsButtonStatusSet(int index);
     void alertView_clickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
-    // ---- Actions built later: their events and the loading gate only ----
+    // ---- Slideshow and preview (SinglePageViewerSlideshow.cpp) ----
     void slideShowButtonPressed(platform::View* sender);
     void homeAndLockScreenButtonPressed(platform::View* sender);
     void previewButtonPressed(platform::View* sender);
+    // The stop notice of a slideshow.
+    void slideShowStopNotifyer();
+
+    // ---- Saving and sharing (SinglePageViewerSharing.cpp) ----
     void saveButtonPressed(platform::View* sender);
     void shareButtonPressed(platform::View* sender);
     void photoEditButtonPressed(platform::View* sender);
     void gameButtonPressed(platform::View* sender);
-
-    // The stop notice of a slideshow.
-    void slideShowStopNotifyer();
 
 protected:
     // The loading gate of every picture action: true when the picture is loaded; alerts while it
@@ -176,4 +177,8 @@ private:
     std::shared_ptr<platform::Label> slideShowNotifier_, slideShowPlayLabel_;
     std::shared_ptr<platform::ImageView> homeAndLockScreenViewer_;
     std::shared_ptr<platform::ImageView> previewImageView_;
+
+    // Slideshow and preview state.
+
+    // Saving and sharing state.
 };
