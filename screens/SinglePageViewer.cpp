@@ -15,6 +15,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/Analytics.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -706,6 +707,12 @@ void SinglePageViewer::alertView_clickedButtonAtIndex(platform::AlertView& alert
         favStatusUpdate();
         completeProcessViewWithTitle(text("FavsRemoveTitle"));
     }
+}
+
+void SinglePageViewer::actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex)
+{
+    if (sheet.tag() == kShareSheetTag)
+        shareChoice(sheet, buttonIndex);
 }
 
 void SinglePageViewer::favStatusUpdate()

@@ -8,6 +8,7 @@
 #include "catalogue/SingleImageDownloaderDelegate.h"
 #include "platform/foundation/Json.h"
 #include "platform/services/ProgressHUD.h"
+#include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -28,6 +29,7 @@ class SinglePageViewer : public platform::ViewController,
                          public platform::ScrollViewDelegate,
                          public SingleImageDownloaderDelegate,
                          public platform::AlertViewDelegate,
+                         public platform::ActionSheetDelegate,
                          public platform::ProgressHUDDelegate,
                          public AsyncDataLoaderDelegate {
 public:
@@ -125,6 +127,8 @@ public:
     void favStatusUpdate();
     void favsButtonStatusSet(int index);
     void alertView_clickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
+    // Sheets answer by tag: the tablet's preview choice and the share choice.
+    void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex) override;
 
     // ---- Slideshow and preview (SinglePageViewerSlideshow.cpp) ----
     void slideShowButtonPressed(platform::View* sender);
@@ -138,6 +142,9 @@ public:
     void shareButtonPressed(platform::View* sender);
     void photoEditButtonPressed(platform::View* sender);
     void gameButtonPressed(platform::View* sender);
+    static constexpr int kShareSheetTag = 101;
+    // The share sheet's answer: Facebook, Twitter, mail, Instagram, contact picture.
+    void shareChoice(platform::ActionSheet& sheet, int buttonIndex);
 
 protected:
     // The loading gate of every picture action: true when the picture is loaded; alerts while it

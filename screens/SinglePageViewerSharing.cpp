@@ -23,3 +23,5 @@ void SinglePageViewer::gameButtonPressed(platform::View*)
     buttonPressedGAEvent("Puzzle_Game_Button_Pressed");
     passesLoadingGate();
 }
+
+void SinglePageViewer::shareChoice(platform::ActionSheet&, int) {}
