@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "ads/BannerAdController.h"
 #include "ads/FullViewAdController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RandomSource.h"
 #include "platform/foundation/Screen.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/NavigationController.h"
@@ -186,13 +188,20 @@ void PuzzleBoardViewController::layoutForDevice()
             cancelButton_->setFrame(Rect(W / 2 + 16, f.y() + 40, f.width(), f.height()));
         }
     }
-    // Banner: (0, V - 50, w, h) on a phone, (0, H - h, w, h) on a tablet, once the app-wide
-    // banner (sharedBannerAd) is on main; ads/ has none yet.
+    if (auto banner = sharedBannerAd()) {
+        const Rect f = banner->frame();
+        const double y = pad ? H - f.height() : viewFrame.height() - 50;
+        banner->setFrame(Rect(0, y, f.width(), f.height()));
+    }
 }
 
-void PuzzleBoardViewController::viewDidAppear(bool)
+void PuzzleBoardViewController::viewDidAppear(bool animated)
 {
-    // Analytics call site: a screen view named kScreenName (the tracker is not on main yet).
+    ViewController::viewDidAppear(animated);
+    if (auto tracker = platform::Analytics::shared().defaultTracker()) {
+        tracker->setScreenName(kScreenName);
+        tracker->sendScreenView();
+    }
 }
 
 void PuzzleBoardViewController::viewDidUnload()
@@ -302,8 +311,16 @@ void PuzzleBoardViewController::hintsViewRemove()
 
 void PuzzleBoardViewController::cancelButtonPressed(View*)
 {
-    // Banner call site: in an animation "viewUp" of 0.3 s, sharedBannerAd goes to
-    // (0, H - 100, w, h) on a phone, (0, H - (h + 100), w, h) on a tablet (ads/ has no banner yet).
+    if (auto banner = sharedBannerAd()) {
+        // Back to the place the viewer keeps it in.
+        const double H = platform::Screen::bounds().height();
+        platform::ViewAnimation::begin("viewUp");
+        platform::ViewAnimation::setDuration(0.3);
+        const Rect f = banner->frame();
+        const double y = platform::Device::isPad() ? H - (f.height() + 100) : H - 100;
+        banner->setFrame(Rect(0, y, f.width(), f.height()));
+        platform::ViewAnimation::commit();
+    }
     stopClock();
     if (auto nav = navigationController())
         nav->popViewController(true);
@@ -311,11 +328,12 @@ void PuzzleBoardViewController::cancelButtonPressed(View*)
 
 void PuzzleBoardViewController::buttonPressedGAEvent(const std::string& label)
 {
-    // Analytics call site: screen name kScreenName, event (kEventCategory, kEventAction, label, no
-    // value), then the screen name cleared. The tracker is not on main yet.
-    (void)label;
-    (void)kEventCategory;
-    (void)kEventAction;
+    auto tracker = platform::Analytics::shared().defaultTracker();
+    if (!tracker)
+        return;
+    tracker->setScreenName(kScreenName);
+    tracker->sendEvent(kEventCategory, kEventAction, label);
+    tracker->clearScreenName();
 }
 
 void PuzzleBoardViewController::puzzleBoard_emptyTileDidMovedTo(OxPuzzleBoardView*, platform::Point) { ++step_; }

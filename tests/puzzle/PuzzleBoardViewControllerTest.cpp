@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "ads/BannerAdController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RandomSource.h"
+#include "platform/services/Analytics.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "puzzle/PuzzleBoardViewController.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
 
 using platform::Rect;
@@ -26,6 +29,8 @@ protected:
         for (const auto& alert : platform::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
         window.reset();
+        sharedBannerAd().reset();
+        platform::Analytics::shared().reset();
         platform::RandomSource::install(nullptr);
         platform::Device::reset();
     }
@@ -48,6 +53,21 @@ protected:
     std::string clock() const { return screen->timerLabel()->text(); }
     std::size_t tileCount() const { return screen->board()->tiles().size(); }
 
+    // Labels of the events sent under the puzzle's screen name, in order.
+    static std::vector<std::string> eventLabels()
+    {
+        std::vector<std::string> labels;
+        for (const json& hit : platform::AnalyticsTracker::recordedHits())
+            if (hit.value("type", "") == "event") {
+                EXPECT_EQ(hit["fields"].value("&cd", ""), "Puzzle_View_Controller");
+                EXPECT_EQ(hit.value("category", ""), "GameModeStayTime");
+                EXPECT_EQ(hit.value("action", ""), "StayTime");
+                labels.push_back(hit.value("label", ""));
+            }
+        return labels;
+    }
+
+    testing_support::TempHome home;
     std::unique_ptr<platform::Window> window;
     std::shared_ptr<platform::NavigationController> nav;
     std::shared_ptr<PuzzleBoardViewController> screen;
@@ -162,6 +182,7 @@ TEST_F(PuzzleScreenTest, NoButtonReactsDuringTheHint)
 
 TEST_F(PuzzleScreenTest, WinFadesInThePictureThenStopsAndCongratulates)
 {
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
     open();
     platform::RandomSource::install(std::make_shared<platform::ScriptedRandomSource>(std::vector<std::uint32_t>{4}));
     driver->tap(*screen->startButton());
@@ -196,6 +217,7 @@ TEST_F(PuzzleScreenTest, WinFadesInThePictureThenStopsAndCongratulates)
     EXPECT_TRUE(driver->tapButton(text("Ok")));
     driver->advance(1);
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(eventLabels(), (std::vector<std::string>{"Time : " + finalTime, "Puzzle_FullView_Ads"}));
 }
 
 TEST_F(PuzzleScreenTest, LayoutByScreenHeight)
@@ -227,4 +249,34 @@ TEST_F(PuzzleScreenTest, CancelStopsTheClockAndGoesBack)
     EXPECT_FALSE(screen->clockRuns());
     EXPECT_EQ(clock(), "00:00:03");
     EXPECT_NE(nav->topViewController(), screen);
+}
+
+TEST_F(PuzzleScreenTest, PlacesTheBannerAndPutsItBackForTheViewer)
+{
+    struct Case {
+        const char* device;
+        double loadedY, afterCancelY;
+    };
+    // A 50-point strip: the screen's bottom on load, the viewer's place (100 points up) after Cancel.
+    int opened = 0;
+    for (const Case& c : {Case{"phone-3.5", 430, 380}, Case{"phone-4", 518, 468}, Case{"tablet", 974, 874}}) {
+        SCOPED_TRACE(c.device);
+        platform::Analytics::shared().reset();
+        platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+        auto banner = std::make_shared<BannerAdController>();
+        banner->setFrame(Rect(0, 7, 320, 50));
+        sharedBannerAd() = banner;
+        open(c.device);
+        EXPECT_EQ(banner->frame(), Rect(0, c.loadedY, 320, 50));
+        driver->tap(*screen->cancelButton());
+        driver->advance(1);
+        EXPECT_EQ(banner->frame(), Rect(0, c.afterCancelY, 320, 50));
+
+        int screenViews = 0;
+        for (const json& hit : platform::AnalyticsTracker::recordedHits())
+            if (hit.value("type", "") == "screenview" && hit["fields"].value("&cd", "") == "Puzzle_View_Controller")
+                ++screenViews;
+        EXPECT_EQ(screenViews, ++opened);  // one per appearance
+        window.reset();
+    }
 }
