@@ -20,10 +20,15 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "promotion/MoreAppsViewController.h"
+#include "promotion/MoreViewController.h"
 #include "screens/CategoryController.h"
 #include "screens/ViewController.h"
 #include "services/EndpointSettings.h"
+#include "services/MoreAppsIconDownloader.h"
+#include "services/Zovuru.h"
 #include "services/ZovuruAsyncData.h"
+#include "services/util/ReadNWrite.h"
 #include "tests/support/StandInProcess.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
@@ -93,8 +98,37 @@ protected:
         return true;
     }
 
+    // The app talks to the stand-in, with the seed store in the app home.
+    void useStandIn()
+    {
+        ASSERT_TRUE(standIn.running()) << "the endpoint stand-in did not start";
+        ASSERT_TRUE(platform::Bundle::main().overrideSettings(standIn.settingsFile().string()));
+        EndpointSettings::apply();
+        platform::Device::select("phone-4");
+        const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
+        ASSERT_TRUE(seed);
+        fs::copy_file(*seed, fs::path(home.path()) / "store.sqlite");
+        store = RUVuzivezivDB::openDatabaseAtPath((fs::path(home.path()) / "store.sqlite").string());
+    }
+    void openGrid()
+    {
+        grid = std::make_shared<ViewController>();
+        navigation = std::make_shared<platform::NavigationController>(grid);
+        navigation->setNavigationBarHidden(true);
+        window = std::make_shared<platform::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<platform::ViewController> presented() const
+    {
+        if (auto p = grid->presentedViewController())
+            return p;
+        return navigation->presentedViewController();
+    }
+
     testing_support::TempHome home;
     testing_support::StandInProcess standIn;
+    std::shared_ptr<RUVuzivezivDB> store;
     std::shared_ptr<ViewController> grid;
     std::shared_ptr<platform::NavigationController> navigation;
     std::shared_ptr<platform::Window> window;
@@ -102,14 +136,7 @@ protected:
 
 TEST_F(GridScreenTest, HomePageDragToTheNextPageAndACategoryFromTheList)
 {
-    ASSERT_TRUE(standIn.running()) << "the endpoint stand-in did not start";
-    ASSERT_TRUE(platform::Bundle::main().overrideSettings(standIn.settingsFile().string()));
-    EndpointSettings::apply();
-    platform::Device::select("phone-4");
-    const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
-    ASSERT_TRUE(seed);
-    fs::copy_file(*seed, fs::path(home.path()) / "store.sqlite");
-    auto store = RUVuzivezivDB::openDatabaseAtPath((fs::path(home.path()) / "store.sqlite").string());
+    useStandIn();
 
     // The catalogue, as the start-up sync stores it.
     auto catalogue = std::make_shared<Outcome>();
@@ -120,12 +147,7 @@ TEST_F(GridScreenTest, HomePageDragToTheNextPageAndACategoryFromTheList)
     ASSERT_TRUE(catalogue->result.is_array() && !catalogue->result.empty()) << catalogue->result.dump();
     store->insertRuVuzivezivGroups_wihtNewStatus(catalogue->result[0].value("WallpaperData", json::array()), "0");
 
-    grid = std::make_shared<ViewController>();
-    navigation = std::make_shared<platform::NavigationController>(grid);
-    navigation->setNavigationBarHidden(true);
-    window = std::make_shared<platform::Window>();
-    window->setRootViewController(navigation);
-    window->makeKeyAndVisible();
+    openGrid();
     platform::TestDriver driver(window.get());
 
     // Nine thumbnails of the home category.
@@ -168,6 +190,64 @@ TEST_F(GridScreenTest, HomePageDragToTheNextPageAndACategoryFromTheList)
     ASSERT_TRUE(waitFor([&] { return grid->imageList().is_array() && !grid->imageList().empty(); }));
     for (const auto& record : grid->imageList()) EXPECT_EQ(record.value("category_id", ""), chosen);
     EXPECT_TRUE(waitFor([&] { return !thumbnailsOfPage(0).empty() && showsPicture(*thumbnailsOfPage(0)[0]); }));
+}
+
+void collectIcons(const platform::View& view, std::vector<const MoreAppsIconDownloader*>& out)
+{
+    for (const auto& child : view.subviews()) {
+        if (auto* icon = dynamic_cast<const MoreAppsIconDownloader*>(child.get()))
+            out.push_back(icon);
+        collectIcons(*child, out);
+    }
+}
+
+TEST_F(GridScreenTest, BottomBarOpensTheMoreAppsListWithItsIconsAndTheLegalPage)
+{
+    useStandIn();
+    // The start-up request caches the maker's other apps.
+    Zovuru::startWithApplicationId(platform::Bundle::main().infoString("APP id"));
+    ASSERT_TRUE(waitFor([] {
+        const json apps = ReadNWrite::readFromDoucmentDirectory("moreAppsDataList");
+        return apps.is_array() && !apps.empty();
+    }));
+    const json apps = ReadNWrite::readFromDoucmentDirectory("moreAppsDataList");
+    openGrid();
+    platform::TestDriver driver(window.get());
+    // The bar takes touches once the first page is in.
+    ASSERT_TRUE(waitFor([&] { return pageShown(0); }));
+
+    driver.tap(*grid->moreAppsButton());
+    driver.advance(1);
+    auto list = std::dynamic_pointer_cast<MoreAppsViewController>(presented());
+    ASSERT_TRUE(list);
+    // Every visible row gets its icon from the stand-in.
+    std::vector<const MoreAppsIconDownloader*> icons;
+    collectIcons(*list->view(), icons);
+    ASSERT_FALSE(icons.empty());
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto* icon : icons)
+            if (!icon->image())
+                return false;
+        return true;
+    }));
+    for (std::size_t i = 0; i < std::min<std::size_t>(icons.size(), apps.size()); ++i)
+        EXPECT_NE(driver.findText(apps[i].value("name", "")), nullptr) << i;
+    // Left in the test's working folder for a look.
+    const fs::path shot = "grid-more-apps.png";
+    ASSERT_TRUE(platform::Renderer::writeScreenshot(*window, platform::Screen::scale(), shot.string()));
+    EXPECT_GT(fs::file_size(shot), 10'000u);
+    driver.tap(*list->cancelButton());
+    driver.advance(1);
+    EXPECT_EQ(presented(), nullptr);
+
+    driver.tap(*grid->disclaimerButton());
+    driver.advance(1);
+    auto legal = std::dynamic_pointer_cast<MoreViewController>(presented());
+    ASSERT_TRUE(legal);
+    EXPECT_NE(driver.findText(MoreViewController::legalText()), nullptr);
+    driver.tap(*legal->cancelButton());
+    driver.advance(1);
+    EXPECT_EQ(presented(), nullptr);
 }
 
 }  // namespace
