@@ -711,7 +711,9 @@ void SinglePageViewer::alertView_clickedButtonAtIndex(platform::AlertView& alert
 
 void SinglePageViewer::actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex)
 {
-    if (sheet.tag() == kShareSheetTag)
+    if (sheet.tag() == kPreviewSheetTag)
+        previewChoice(sheet, buttonIndex);
+    else if (sheet.tag() == kShareSheetTag)
         shareChoice(sheet, buttonIndex);
 }
 

@@ -131,11 +131,27 @@ public:
     void actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex) override;
 
     // ---- Slideshow and preview (SinglePageViewerSlideshow.cpp) ----
+    static constexpr double kSlideShowInterval = 5.0;
+    static constexpr int kPreviewSheetTag = 100;
+    // Starts a slideshow, or stops it when the button is selected.
     void slideShowButtonPressed(platform::View* sender);
-    void homeAndLockScreenButtonPressed(platform::View* sender);
-    void previewButtonPressed(platform::View* sender);
+    // Schedules the slideshow's repeating timer (a turn after the start).
+    void startShow();
+    // One slideshow step: the next page, or the stop after the last one.
+    void changeImage();
+    // The start notice of a slideshow, and its fade-out two seconds later.
+    void slideShowStartNotifyer();
+    void viewFadeOut();
     // The stop notice of a slideshow.
     void slideShowStopNotifyer();
+    // The home (tag 0) or lock (tag 1) screen laid over the page until touched.
+    void homeAndLockScreenButtonPressed(platform::View* sender);
+    // Tablet: a sheet offering both previews (the phone does nothing).
+    void previewButtonPressed(platform::View* sender);
+    // The tablet preview sheet's answer: 0 home, 1 lock, the cancel index nothing.
+    void previewChoice(platform::ActionSheet& sheet, int buttonIndex);
+    const std::shared_ptr<platform::ImageView>& homeAndLockScreenViewer() const { return homeAndLockScreenViewer_; }
+    const std::shared_ptr<platform::ImageView>& previewImageView() const { return previewImageView_; }
 
     // ---- Saving and sharing (SinglePageViewerSharing.cpp) ----
     void saveButtonPressed(platform::View* sender);

@@ -422,4 +422,283 @@ TEST_F(ViewerTest, TapsToggleTheBarAndMoveTheBanner)
     }
 }
 
+// ---- Slideshow ----
+
+int events(const std::string& label)
+{
+    int n = 0;
+    for (const json& hit : platform::AnalyticsTracker::recordedHits())
+        n += hit.value("label", "") == label;
+    return n;
+}
+
+TEST_F(ViewerTest, ASlideshowStepsEveryFiveSecondsAndStopsByItselfAfterTheLastPage)
+{
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+    platform::UserDefaults::standard().setInteger("pageBrowseLimit", 2);
+    auto viewer = open(wallpapers(4), 1);
+    auto banner = std::make_shared<BannerAdController>();
+    banner->setFrame({0, 468, 320, 50});
+    sharedBannerAd() = banner;
+    auto& scroll = *viewer->singlePageScrollView();
+    auto& notifier = *viewer->slideShowNotifier();
+
+    // Not while the picture loads.
+    viewer->slideShowButtonPressed(viewer->slideShowButton().get());
+    runUntilIdle();
+    EXPECT_EQ(alertText(), text("PreviewTitle") + "|" + text("ImageLoading"));
+    AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+    advance(6);
+    EXPECT_FALSE(viewer->isSlidePlay());
+    EXPECT_EQ(scroll.contentOffset().x, 320);
+
+    finish(1);
+    platform::TestDriver driver(window.get());
+    driver.tap(*viewer->slideShowButton());
+    EXPECT_TRUE(viewer->isSlidePlay());
+    EXPECT_TRUE(viewer->slideShowButton()->isSelected());
+    for (const auto* v : std::initializer_list<const platform::View*>{
+             viewer->buttonHoldrView().get(), viewer->favsButton().get(), viewer->homeScreenButton().get(),
+             viewer->lockScreenButton().get()})
+        EXPECT_TRUE(v->isHidden());
+    EXPECT_EQ(banner->frame(), (platform::Rect{0, 518, 320, 50}));
+    EXPECT_EQ(notifier.text(), text("SlideShowStarted"));
+    EXPECT_EQ(notifier.alpha(), 1);
+    EXPECT_EQ(viewer->slideShowPlayLabel()->alpha(), 1);
+    const int countBefore = viewer->totalPagescroll();
+
+    advance(4.9);
+    EXPECT_EQ(scroll.contentOffset().x, 320);
+    EXPECT_EQ(notifier.alpha(), 0);  // the start notice has left
+    advance(0.1);
+    EXPECT_EQ(scroll.contentOffset().x, 640);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 2);
+    EXPECT_TRUE(scroll.transition().has_value());
+    advance(5);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 3);
+    EXPECT_TRUE(viewer->isPageAlreadyLoaded(3));
+    EXPECT_EQ(viewer->impressionArray(),
+              json::parse(R"([{"id":"102","no_of_View":"1","no_of_download":"0"},
+                              {"id":"103","no_of_View":"1","no_of_download":"0"}])"));
+    // The page-browse count goes on past its limit without an ad while the slideshow runs.
+    EXPECT_EQ(viewer->totalPagescroll(), countBefore + 2);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 0);
+
+    advance(5);  // nothing after the last page: the slideshow stops where it is
+    EXPECT_FALSE(viewer->isSlidePlay());
+    EXPECT_FALSE(viewer->slideShowButton()->isSelected());
+    EXPECT_EQ(scroll.contentOffset().x, 960);
+    EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+    EXPECT_FALSE(viewer->favsButton()->isHidden());
+    EXPECT_EQ(banner->frame(), (platform::Rect{0, 468, 320, 50}));
+    EXPECT_EQ(notifier.text(), text("SlideShowEnded"));
+    EXPECT_EQ(notifier.alpha(), 1);
+    EXPECT_EQ(viewer->slideShowPlayLabel()->alpha(), 0);
+    // The gated press, the start and the stop at the end each send the button's event.
+    EXPECT_EQ(events("SlideShow_Button_Pressed"), 3);
+
+    advance(20);
+    EXPECT_EQ(scroll.contentOffset().x, 960);
+    EXPECT_EQ(viewer->impressionArray().size(), 2u);
+    EXPECT_EQ(notifier.alpha(), 0);
+
+    // The first page settled afterwards asks for the ad the slideshow held back.
+    settleAt(*viewer, 2);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 1);
+}
+
+TEST_F(ViewerTest, ASlideshowStartedOnTheLastPageStopsAtTheFirstTickWithoutMoving)
+{
+    for (int count : {3, 1}) {
+        SCOPED_TRACE(count);
+        auto viewer = open(wallpapers(count), count - 1);
+        finish(count - 1);
+        viewer->slideShowButtonPressed(viewer->slideShowButton().get());
+        runUntilIdle();
+        advance(5);
+        EXPECT_FALSE(viewer->isSlidePlay());
+        EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+        EXPECT_EQ(viewer->slideShowNotifier()->text(), text("SlideShowEnded"));
+        EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, (count - 1) * 320.0);
+        EXPECT_TRUE(viewer->singlePageScrollView()->transition().has_value());  // the ripple still plays
+        EXPECT_TRUE(viewer->impressionArray().empty());
+        nav->popViewController(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(ViewerTest, EveryWayOutOfASlideshowStopsItsTimer)
+{
+    enum Way { Tap, Drag, Back, Popped, StartAndStopInOneTurn };
+    for (Way way : {Tap, Drag, Back, Popped, StartAndStopInOneTurn}) {
+        SCOPED_TRACE(way);
+        auto viewer = open(wallpapers(6), 0);
+        finish(0);
+        auto banner = std::make_shared<BannerAdController>();
+        banner->setFrame({0, 468, 320, 50});
+        sharedBannerAd() = banner;
+        platform::TestDriver driver(window.get());
+        viewer->slideShowButtonPressed(viewer->slideShowButton().get());
+        if (way == StartAndStopInOneTurn) {
+            viewer->slideShowButtonPressed(viewer->slideShowButton().get());
+            EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+        } else {
+            runUntilIdle();
+            advance(5);
+        }
+        const double at = viewer->singlePageScrollView()->contentOffset().x;
+        std::weak_ptr<SinglePageViewer> gone = viewer;
+
+        switch (way) {
+        case Tap:
+            driver.tap(platform::Point{100, 300});
+            EXPECT_EQ(viewer->slideShowNotifier()->text(), text("SlideShowStopped"));
+            EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+            EXPECT_EQ(banner->frame(), (platform::Rect{0, 468, 320, 50}));
+            break;
+        case Drag:
+            releaseDragAt(*viewer, 1);
+            EXPECT_EQ(viewer->slideShowPlayLabel()->alpha(), 0);
+            // No notice; bar and banner stay out of the way until the next tap.
+            EXPECT_EQ(viewer->slideShowNotifier()->text(), text("SlideShowStarted"));
+            EXPECT_TRUE(viewer->buttonHoldrView()->isHidden());
+            EXPECT_EQ(banner->frame(), (platform::Rect{0, 518, 320, 50}));
+            driver.tap(platform::Point{100, 300});
+            EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+            EXPECT_EQ(banner->frame(), (platform::Rect{0, 468, 320, 50}));
+            break;
+        case Back:
+            viewer->backButtonPressesd(nullptr);
+            break;
+        case Popped:
+            nav->popViewController(false);
+            viewer.reset();
+            runUntilIdle();
+            EXPECT_TRUE(gone.expired());
+            break;
+        case StartAndStopInOneTurn:
+            break;
+        }
+        advance(20);
+        if (auto still = gone.lock()) {
+            EXPECT_FALSE(still->isSlidePlay());
+            EXPECT_FALSE(still->slideShowButton()->isSelected() && way != Back);
+            EXPECT_EQ(still->singlePageScrollView()->contentOffset().x, at);
+        }
+        while (nav->viewControllers().size() > 1)
+            nav->popViewController(false);
+        runUntilIdle();
+        sharedBannerAd().reset();
+    }
+}
+
+// ---- Home- and lock-screen preview ----
+
+TEST_F(ViewerTest, ThePreviewButtonsLayTheScreensPictureOverThePageUntilTouched)
+{
+    struct Case {
+        const char* device;
+        bool tablet;
+        const char *home, *lock;
+    };
+    const std::vector<Case> cases = {
+        {"phone-3.5", false, "Home-Screen-Icon-iPhone.png", "Lock-Screen-iPhone.png"},
+        {"phone-4", false, "Home-Screen-Icon-iPhone5.png", "Lock-Screen-iPhone5.png"},
+        {"phone-4.7", false, "Screen-Builder-Preview-iPhone6.png", "Lock-Screen-Preview-iPhone6.png"},
+        {"phone-5.5", false, "Screen-Builder-Preview-iPhone6Plus.png", "Lock-Screen-Preview-iPhone6Plus.png"},
+        {"tablet", true, "Home-Screen-Icon-iPad.png", "Lock-Screen-iPad.png"},
+    };
+    platform::UserDefaults::standard().setBool("homeNLockScreenStatusKey", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        platform::Device::select(c.device);
+        makeWindow();
+        auto viewer = c.tablet ? open<SinglePageViewController_iPad>(wallpapers(3), 0) : open(wallpapers(3), 0);
+        finish(0);
+        auto banner = std::make_shared<BannerAdController>();
+        sharedBannerAd() = banner;
+        platform::TestDriver driver(window.get());
+
+        driver.tap(*viewer->homeScreenButton());
+        auto overlay = viewer->homeAndLockScreenViewer();
+        ASSERT_TRUE(overlay);
+        const platform::ImagePtr home = platform::Image::named(c.home);
+        ASSERT_TRUE(home);
+        EXPECT_EQ(overlay->image(), home);
+        EXPECT_EQ(home->size(), platform::Screen::bounds().size);
+        EXPECT_EQ(overlay->frame(), platform::Screen::bounds());
+        EXPECT_TRUE(platform::TestDriver::isShown(*overlay));
+        for (const auto* v : std::initializer_list<const platform::View*>{
+                 viewer->buttonHoldrView().get(), viewer->favsButton().get(), viewer->homeScreenButton().get(),
+                 viewer->lockScreenButton().get(), banner.get()})
+            EXPECT_TRUE(v->isHidden());
+
+        // A touch closes it and goes no further: no tap reaches the pages to hide the bar again.
+        driver.tap(platform::Point{100, 300});
+        EXPECT_TRUE(overlay->isHidden());
+        for (const auto* v : std::initializer_list<const platform::View*>{
+                 viewer->buttonHoldrView().get(), viewer->favsButton().get(), viewer->homeScreenButton().get(),
+                 viewer->lockScreenButton().get(), banner.get()})
+            EXPECT_FALSE(v->isHidden());
+
+        // The same overlay serves the lock screen.
+        driver.tap(*viewer->lockScreenButton());
+        EXPECT_EQ(viewer->homeAndLockScreenViewer(), overlay);
+        EXPECT_FALSE(overlay->isHidden());
+        EXPECT_EQ(overlay->image(), platform::Image::named(c.lock));
+        driver.tap(platform::Point{100, 300});
+        EXPECT_TRUE(overlay->isHidden());
+        sharedBannerAd().reset();
+    }
+}
+
+TEST_F(ViewerTest, TheTabletsPreviewSheetShowsThePhonesPicturesAndLeavesTheBanner)
+{
+    platform::Device::select("tablet");
+    makeWindow();
+    auto viewer = open<SinglePageViewController_iPad>(wallpapers(3), 0);
+    auto banner = std::make_shared<BannerAdController>();
+    sharedBannerAd() = banner;
+    platform::TestDriver driver(window.get());
+
+    // The choice waits for the picture like every picture action.
+    viewer->previewButtonPressed(nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(driver.tapButton("Home Screen Preview"));
+    EXPECT_EQ(alertText(), text("PreviewTitle") + "|" + text("ImageLoading"));
+    AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+    runUntilIdle();
+    EXPECT_FALSE(viewer->previewImageView());
+
+    finish(0);
+    viewer->previewButtonPressed(nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(driver.tapButton(text("Cancel")));
+    EXPECT_FALSE(viewer->previewImageView());
+
+    viewer->previewButtonPressed(nullptr);
+    runUntilIdle();
+    ASSERT_TRUE(driver.tapButton("Lock Screen Preview"));
+    auto overlay = viewer->previewImageView();
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(platform::TestDriver::isShown(*overlay));
+    EXPECT_EQ(overlay->image(), platform::Image::named("Lock-Screen-iPhone.png"));
+    EXPECT_EQ(overlay->frame(), (platform::Rect{0, 0, 768, 1024}));
+    EXPECT_TRUE(viewer->buttonHoldrView()->isHidden());
+    EXPECT_TRUE(viewer->favsButton()->isHidden());
+    EXPECT_FALSE(banner->isHidden());
+    driver.tap(platform::Point{300, 300});
+    EXPECT_TRUE(overlay->isHidden());
+    EXPECT_FALSE(viewer->buttonHoldrView()->isHidden());
+    EXPECT_FALSE(viewer->favsButton()->isHidden());
+
+    // The phone has no sheet.
+    platform::Device::select("phone-4");
+    makeWindow();
+    auto phone = open(wallpapers(3), 0);
+    phone->previewButtonPressed(nullptr);
+    runUntilIdle();
+    EXPECT_FALSE(platform::TestDriver(window.get()).tapButton("Home Screen Preview"));
+}
+
 }  // namespace
