@@ -701,4 +701,40 @@ TEST_F(ViewerTest, TheTabletsPreviewSheetShowsThePhonesPicturesAndLeavesTheBanne
     EXPECT_FALSE(platform::TestDriver(window.get()).tapButton("Home Screen Preview"));
 }
 
+TEST_F(ViewerTest, TheLockScreenPreviewLetsTheWallpaperShowThrough)
+{
+    // A wallpaper of one colour, so the screenshot tells it from the overlay's own drawing.
+    platform::Image wallpaper(160, 284, 1);
+    for (int i = 0; i < 160 * 284; ++i) {
+        std::uint8_t* px = wallpaper.mutableData() + 4 * i;
+        px[0] = 0xc0, px[1] = 0x60, px[2] = 0x30, px[3] = 0xff;  // B, G, R, A
+    }
+    auto viewer = open(wallpapers(2), 0);
+    fake->respond(fake->find(largeLink(0)), 200, wallpaper.pngData());
+    runUntilIdle();
+    ASSERT_EQ(viewer->iamgeLoadingStatus(), 1);
+    viewer->homeAndLockScreenButtonPressed(viewer->lockScreenButton().get());
+
+    platform::TestDriver driver(window.get());
+    const std::string shot = testing::TempDir() + "lock-preview.png";
+    ASSERT_TRUE(driver.screenshot(shot));
+    auto picture = platform::Image::fromFile(shot);
+    fs::remove(shot);
+    ASSERT_TRUE(picture);
+    const double scale = picture->pixelWidth() / 320.0;
+    auto rgb = [&](double x, double y) {
+        const std::uint8_t* px = picture->data() + int(y * scale) * picture->stride() + 4 * int(x * scale);
+        return std::vector<int>{px[2], px[1], px[0]};
+    };
+    // The middle is the wallpaper itself; the bands darken it; the clock's figures are white.
+    EXPECT_EQ(rgb(20, 300), (std::vector<int>{0x30, 0x60, 0xc0}));
+    const auto band = rgb(5, 550);
+    EXPECT_LT(band[2], 0xb0);
+    EXPECT_GT(band[2], 0x40);
+    bool white = false;
+    for (double x = 40; x < 280 && !white; x += 1)
+        white = rgb(x, 45) == std::vector<int>{0xff, 0xff, 0xff};
+    EXPECT_TRUE(white) << "no clock drawn over the wallpaper";
+}
+
 }  // namespace
