@@ -1,6 +1,6 @@
 #include "screens/ViewController_iPad.h"
 
-#include "ads/InterstitialAd.h"
+#include "ads/FullViewAdController.h"
 #include "promotion/MoreViewController_iPad.h"
 #include "screens/SinglePageViewController_iPad.h"
 
@@ -16,10 +16,10 @@ std::shared_ptr<platform::ViewController> ViewController_iPad::makeSinglePageVie
 
 void ViewController_iPad::presentLegalPages() { presentViewController(std::make_shared<MoreViewController_iPad>(), true); }
 
-std::shared_ptr<InterstitialAd> ViewController_iPad::makeInterstitial()
+std::shared_ptr<platform::InterstitialAd> ViewController_iPad::makeInterstitial()
 {
-    auto ad = std::make_shared<InterstitialAd>();
-    ad->setDelegate(std::shared_ptr<InterstitialAdDelegate>(shared_from_this(), this));
+    auto ad = std::make_shared<platform::InterstitialAd>();
+    ad->setDelegate(std::shared_ptr<platform::InterstitialAdDelegate>(shared_from_this(), this));
     return ad;
 }
 
@@ -32,6 +32,6 @@ void ViewController_iPad::cycleInterstitial()
     sharedInterstitialAd() = makeInterstitial();
 }
 
-void ViewController_iPad::interstitialAdDidUnload(InterstitialAd&) { cycleInterstitial(); }
+void ViewController_iPad::interstitialAdDidUnload(platform::InterstitialAd&) { cycleInterstitial(); }
 
-void ViewController_iPad::interstitialAd_didFailWithError(InterstitialAd&, const std::string&) { cycleInterstitial(); }
+void ViewController_iPad::interstitialAd_didFailWithError(platform::InterstitialAd&, const std::string&) { cycleInterstitial(); }

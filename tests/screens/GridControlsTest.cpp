@@ -415,14 +415,17 @@ TEST_F(GridControlsTest, TabletInterstitialIsRenewedWhenItFailsOrUnloads)
     launch("tablet");
     auto first = sharedInterstitialAd();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->delegate().get(), static_cast<InterstitialAdDelegate*>(pad));
+    EXPECT_EQ(first->delegate().get(), static_cast<platform::InterstitialAdDelegate*>(pad));
     first->fail("no fill");
+    EXPECT_EQ(sharedInterstitialAd(), first);  // the network answers on a later turn
+    runUntilIdle();
     auto second = sharedInterstitialAd();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
     EXPECT_EQ(first->delegate(), nullptr);
-    EXPECT_EQ(second->delegate().get(), static_cast<InterstitialAdDelegate*>(pad));
+    EXPECT_EQ(second->delegate().get(), static_cast<platform::InterstitialAdDelegate*>(pad));
     second->unload();
+    runUntilIdle();
     EXPECT_NE(sharedInterstitialAd(), second);
 }
 

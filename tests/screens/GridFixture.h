@@ -12,7 +12,7 @@
 #include "ads/BannerAdController.h"
 #define HDW_HAS_BANNER 1
 #endif
-#include "ads/InterstitialAd.h"
+#include "ads/FullViewAdController.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
 #include "platform/foundation/Bundle.h"
