@@ -566,6 +566,8 @@ void SinglePageViewer::touchesBegan(const platform::TouchSet& touches)
             banner->setHidden(false);
         setBarShown(true);
         overlay->setHidden(true);
+        // Each preview sets its picture anew: a hidden overlay need not keep a screenful of pixels.
+        overlay->setImage(nullptr);
         return;
     }
 }

@@ -636,6 +636,7 @@ TEST_F(ViewerTest, ThePreviewButtonsLayTheScreensPictureOverThePageUntilTouched)
         // A touch closes it and goes no further: no tap reaches the pages to hide the bar again.
         driver.tap(platform::Point{100, 300});
         EXPECT_TRUE(overlay->isHidden());
+        EXPECT_FALSE(overlay->image());
         for (const auto* v : std::initializer_list<const platform::View*>{
                  viewer->buttonHoldrView().get(), viewer->favsButton().get(), viewer->homeScreenButton().get(),
                  viewer->lockScreenButton().get(), banner.get()})
