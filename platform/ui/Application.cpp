@@ -170,6 +170,8 @@ Window* Application::keyWindow() const { return Window::keyWindow(); }
 
 bool Application::canOpenURL(const std::string& url) const
 {
+    if (canOpen_)
+        return canOpen_(url);
     static const std::vector<std::string> ours = {"http", "https", "mailto", "itms-apps", "itms"};
     std::string scheme = schemeOf(url);
     return std::find(ours.begin(), ours.end(), scheme) != ours.end() && url.find('\0') == std::string::npos;

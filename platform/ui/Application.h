@@ -59,6 +59,8 @@ public:
     bool openURL(const std::string& url);
     // What opens a URL on the desktop (xdg-open by default); tests record the calls.
     void setURLOpener(std::function<void(const std::string&)> opener) { opener_ = std::move(opener); }
+    // Answers canOpenURL in place of the desktop's rule (tests: another app is installed).
+    void setCanOpenURLCheck(std::function<bool(const std::string&)> check) { canOpen_ = std::move(check); }
 
     // ---- Push registration ----
     void registerUserNotificationSettings(int types);
@@ -84,6 +86,7 @@ private:
     int badge_ = 0;
     int types_ = 0;
     std::function<void(const std::string&)> opener_;
+    std::function<bool(const std::string&)> canOpen_;
     std::uint64_t notificationTimer_ = 0;
 };
 
