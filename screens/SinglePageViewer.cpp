@@ -709,6 +709,8 @@ void SinglePageViewer::alertView_clickedButtonAtIndex(platform::AlertView& alert
         favStatusUpdate();
         completeProcessViewWithTitle(text("FavsRemoveTitle"));
     }
+    if (alert.tag() == kReduceMotionAlertTag)
+        reduceMotionAdviceAnswered(buttonIndex);
 }
 
 void SinglePageViewer::actionSheet_clickedButtonAtIndex(platform::ActionSheet& sheet, int buttonIndex)

@@ -7,6 +7,10 @@
 #include "catalogue/SingleImageDonwloader.h"
 #include "catalogue/SingleImageDownloaderDelegate.h"
 #include "platform/foundation/Json.h"
+#include "platform/services/DocumentInteractionController.h"
+#include "platform/services/PeoplePickerNavigationController.h"
+#include "platform/services/PhotoEditorController.h"
+#include "platform/services/PhotoLibrary.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/AlertViewDelegate.h"
@@ -31,6 +35,9 @@ class SinglePageViewer : public platform::ViewController,
                          public platform::AlertViewDelegate,
                          public platform::ActionSheetDelegate,
                          public platform::ProgressHUDDelegate,
+                         public platform::DocumentInteractionControllerDelegate,
+                         public platform::PeoplePickerNavigationControllerDelegate,
+                         public platform::PhotoEditorControllerDelegate,
                          public AsyncDataLoaderDelegate {
 public:
     enum PageScrollDirection { Forward = 0, Backward = 1 };
@@ -159,8 +166,42 @@ public:
     void photoEditButtonPressed(platform::View* sender);
     void gameButtonPressed(platform::View* sender);
     static constexpr int kShareSheetTag = 101;
+    static constexpr int kSavesPerAd = 5;
+    static constexpr double kSavedNoticeDelay = 1.2;
+    static constexpr double kSaveAdDelay = 2.2;
+    static constexpr double kReduceMotionDelay = 3.2;
+    // Tablets numbered below this get their saved picture on a white square.
+    static constexpr int kFirstFullScreenTabletModel = 36;
+
+    // The save, after the gate and the permission check: impression, notices, album, ad counter,
+    // reduce-motion advice.
+    void imageSaveONPhotoLibrary();
+    // The picture stretched to 768 x 1024 in the middle of a white 1024 x 1024 square.
+    static platform::ImagePtr iPadImageCreate(const platform::ImagePtr& image);
+    void callAlertForReduceMotion();
+    void reduceMotionAdviceAnswered(int buttonIndex);
+    // The photo-library object of the last save.
+    const std::shared_ptr<platform::PhotoLibrary>& library() const { return library_; }
+
     // The share sheet's answer: Facebook, Twitter, mail, Instagram, contact picture.
     void shareChoice(platform::ActionSheet& sheet, int buttonIndex);
+    void instagramImageShareCallWithImage(const platform::ImagePtr& image);
+    // The controller of the last Instagram hand-off, kept while its menu may show.
+    const std::shared_ptr<platform::DocumentInteractionController>& documentInteractionController() const
+    {
+        return documentInteractionController_;
+    }
+    void currentImageSetToContact();
+    void peoplePickerNavigationControllerDidCancel(platform::PeoplePickerNavigationController& picker) override;
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(
+        platform::PeoplePickerNavigationController& picker, const platform::AddressBookPerson& person) override;
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
+        platform::PeoplePickerNavigationController& picker, const platform::AddressBookPerson& person, int property,
+        int identifier) override;
+
+    void imageEditWithImage(const platform::ImagePtr& image);
+    // The edited picture replaces the one on the current page.
+    void photoEditor_finishedWithImage(platform::PhotoEditorController& editor, platform::ImagePtr image) override;
 
 protected:
     // The loading gate of every picture action: true when the picture is loaded; alerts while it
@@ -204,4 +245,9 @@ private:
     // Slideshow and preview state.
 
     // Saving and sharing state.
+    void reportSave(const std::string& error);
+    bool setContactPicture(int recordID, const platform::ImagePtr& picture);
+    void reportContactPicture(bool saved);
+    std::shared_ptr<platform::PhotoLibrary> library_;
+    std::shared_ptr<platform::DocumentInteractionController> documentInteractionController_;
 };

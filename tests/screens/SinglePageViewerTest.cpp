@@ -242,6 +242,7 @@ TEST_F(ViewerTest, SettlingCountsAViewMakesThePageAndTrimsFarPagesBehindAtTenPag
     EXPECT_EQ(viewer->impressionArray()[2]["id"], "112");
 }
 
+// The share button opens its sheet in any case; its choices ask the gate (SinglePageViewerSharingTest).
 TEST_F(ViewerTest, EveryPictureActionAsksTheLoadingGate)
 {
     platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
@@ -251,8 +252,7 @@ TEST_F(ViewerTest, EveryPictureActionAsksTheLoadingGate)
     using Action = void (SinglePageViewer::*)(platform::View*);
     const std::vector<Action> actions = {&SinglePageViewer::favsButtonPressed, &SinglePageViewer::slideShowButtonPressed,
                                          &SinglePageViewer::homeAndLockScreenButtonPressed, &SinglePageViewer::saveButtonPressed,
-                                         &SinglePageViewer::shareButtonPressed, &SinglePageViewer::photoEditButtonPressed,
-                                         &SinglePageViewer::gameButtonPressed};
+                                         &SinglePageViewer::photoEditButtonPressed, &SinglePageViewer::gameButtonPressed};
     for (Action action : actions) {
         (viewer.get()->*action)(nullptr);
         runUntilIdle();
