@@ -71,6 +71,8 @@ public:
         });
     }
     void cancel(platform::UrlConnection&) override {}
+    // Every load ends on the next turn.
+    std::vector<std::shared_ptr<platform::UrlConnection>> runningConnections() const override { return {}; }
 
 private:
     std::string listReply_;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
 #include "platform/ui/Application.h"
@@ -60,6 +61,11 @@ int main(int argc, char** argv)
     platform::Host::AppHooks hooks;
     hooks.launch = [&application, launch] { application.launch(*launch); };
     hooks.terminate = [&application] {
+        // Picture downloads are of no use any more, and they would hold the stay-time report up
+        // behind them at the server; reports (POST) already on their way may still finish.
+        for (const auto& connection : platform::UrlLoader::current().runningConnections())
+            if (connection->request().method == "GET")
+                connection->cancel();
         application.terminate();
         // The stay-time report is on its way out: let it leave before the process ends.
         platform::RunLoop& loop = platform::RunLoop::main();

@@ -357,6 +357,14 @@ void CurlUrlLoader::cancel(UrlConnection& connection)
     auto t = state_->take(connection.id());
 }
 
+std::vector<std::shared_ptr<UrlConnection>> CurlUrlLoader::runningConnections() const
+{
+    std::vector<std::shared_ptr<UrlConnection>> running;
+    for (const auto& [id, t] : state_->transfers)
+        running.push_back(t->connection);
+    return running;
+}
+
 bool CurlUrlLoader::busy() const { return !state_->transfers.empty(); }
 
 void CurlUrlLoader::pump(double maxWait)

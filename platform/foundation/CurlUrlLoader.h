@@ -17,6 +17,7 @@ public:
 
     void start(std::shared_ptr<UrlConnection> connection) override;
     void cancel(UrlConnection& connection) override;
+    std::vector<std::shared_ptr<UrlConnection>> runningConnections() const override;
 
     bool busy() const override;
     void pump(double maxWait) override;

@@ -74,6 +74,8 @@ public:
     virtual ~UrlLoader() = default;
     virtual void start(std::shared_ptr<UrlConnection> connection) = 0;
     virtual void cancel(UrlConnection& connection) = 0;
+    // The loads started and not yet ended or cancelled, oldest first.
+    virtual std::vector<std::shared_ptr<UrlConnection>> runningConnections() const = 0;
 
     static UrlLoader& current();
     static std::shared_ptr<UrlLoader> currentShared();

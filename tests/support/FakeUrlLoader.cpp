@@ -42,6 +42,15 @@ const platform::UrlRequest& FakeUrlLoader::request(std::size_t index) const
     return started_[index].request;
 }
 
+std::vector<std::shared_ptr<platform::UrlConnection>> FakeUrlLoader::runningConnections() const
+{
+    std::vector<std::shared_ptr<platform::UrlConnection>> running;
+    for (const auto& s : started_)
+        if (!s.cancelled && !s.answered)
+            running.push_back(s.connection);
+    return running;
+}
+
 std::size_t FakeUrlLoader::pendingCount() const
 {
     std::size_t n = 0;

@@ -33,6 +33,7 @@ public:
 
     void start(std::shared_ptr<platform::UrlConnection> connection) override;
     void cancel(platform::UrlConnection& connection) override;
+    std::vector<std::shared_ptr<platform::UrlConnection>> runningConnections() const override;
 
     // Every connection started, in start order (an index below is a position in this list).
     const std::vector<Started>& requests() const { return started_; }

@@ -430,8 +430,10 @@ TEST_F(UrlLoaderTest, CancelMidBodyStopsCallbacksAndTheTransfer)
     UrlRequest r;
     r.url = at(server, "/endless");
     auto connection = start(r, rec);
+    EXPECT_EQ(UrlLoader::current().runningConnections(), std::vector<std::shared_ptr<UrlConnection>>{connection});
     rec->onData = [&] { connection->cancel(); };  // from inside a callback
     ASSERT_TRUE(loop_->runUntil([&] { return rec->chunks > 0; }, kWait));
+    EXPECT_TRUE(UrlLoader::current().runningConnections().empty());
 
     // The socket is really closed: the server notices while the loop keeps running.
     EXPECT_TRUE(loop_->runUntil([&] { return server.clientGone.load(); }, kWait));
