@@ -56,20 +56,3 @@ bool ServerLink::open(const std::string& url)
         return false;
     return platform::Application::shared().openURL(url);
 }
-
-std::string ServerLink::percentEscaped(std::string_view text)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        }
-    }
-    return out;
-}

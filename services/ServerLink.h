@@ -12,6 +12,4 @@ public:
     static bool isOpenable(std::string_view url);
     // Hands the link to the application's opener when it is openable; false when it was dropped.
     static bool open(const std::string& url);
-    // Percent-escapes everything but unreserved characters (RFC 3986), as UTF-8.
-    static std::string percentEscaped(std::string_view text);
 };

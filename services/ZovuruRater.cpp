@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "services/ServerLink.h"
 
 using platform::Bundle;
 using platform::UserDefaults;
@@ -86,7 +86,7 @@ std::string ZovuruRater::reviewPageUrl()
     const std::string base = "itms-apps://itunes.apple.com/WebObjects/MZStore.woa";
     std::string url = formatText("%@/wa/viewContentsUserReviews?", {base});
     url = formatText("%@type=Purple+Software&id=", {url});
-    return formatText("%@%@", {url, ServerLink::percentEscaped(Bundle::main().infoString("APP id"))});
+    return formatText("%@%@", {url, platform::percentEncoded(Bundle::main().infoString("APP id"))});
 }
 
 void ZovuruRater::gotoReviews() { platform::Application::shared().openURL(reviewPageUrl()); }

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "services/ServerLink.h"
 #include "services/util/InternetConnectionChecker.h"
 
 using platform::Bundle;
@@ -161,8 +161,8 @@ std::string ZovuruShare::sampleMailLink()
     auto cc = addresses(setting("MailSampleCc"));
     std::string link = "mailto:" + (to.empty() ? std::string() : to.front());
     link += "?cc=" + joined(cc);
-    link += "&subject=" + ServerLink::percentEscaped(setting("MailSampleSubject"));
-    link += "&body=" + ServerLink::percentEscaped(setting("MailSampleBody"));
+    link += "&subject=" + platform::percentEncoded(setting("MailSampleSubject"));
+    link += "&body=" + platform::percentEncoded(setting("MailSampleBody"));
     return link;
 }
 

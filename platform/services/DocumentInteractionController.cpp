@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -33,19 +34,7 @@ std::shared_ptr<DocumentInteractionController> DocumentInteractionController::in
 
 std::string DocumentInteractionController::fileURLWithPath(const std::string& path)
 {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out = kFileScheme;
-    for (char c : path) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::string_view("/-._~").find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        }
-    }
-    return out;
+    return kFileScheme + percentEncoded(path, "/");
 }
 
 std::string DocumentInteractionController::pathOfFileURL(const std::string& url)

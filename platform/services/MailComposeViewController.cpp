@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PercentEncoding.h"
 #include "platform/services/SheetBar.h"
 #include "platform/ui/Button.h"
 
@@ -107,19 +108,7 @@ std::string fileNameParameter(const std::string& name)
     if (isPrintableAscii(plain) && plain.find_first_of("\"\\") == std::string::npos)
         return "filename=\"" + plain + "\"";
     // RFC 2231: UTF-8, percent-escaped.
-    std::string out = "filename*=UTF-8''";
-    static const char* hex = "0123456789ABCDEF";
-    for (char c : plain) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::string_view("-._~").find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        }
-    }
-    return out;
+    return "filename*=UTF-8''" + percentEncoded(plain);
 }
 
 std::string addressList(const std::vector<std::string>& addresses)

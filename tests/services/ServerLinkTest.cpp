@@ -42,9 +42,3 @@ TEST_F(ServerLinkTest, OnlyHttpsWithAHostAndStoreLinksAreOpened)
     EXPECT_EQ(opened, std::vector<std::string>{"https://apps.example.org/x"});
     platform::Application::reset();
 }
-
-TEST(ServerLinkEscapeTest, EscapesAllButUnreservedCharacters)
-{
-    EXPECT_EQ(ServerLink::percentEscaped("a-Z_0.9~"), "a-Z_0.9~");
-    EXPECT_EQ(ServerLink::percentEscaped("a b&c=d?é"), "a%20b%26c%3Dd%3F%C3%A9");
-}

@@ -149,6 +149,8 @@ TEST_F(ZovuruRaterTest, WithoutTheStorePageRateNowOpensTheReviewPage)
     advance(86400);
     check();
     ASSERT_TRUE(TestDriver().tapButton("Rate It Now"));
+    advance(1);
+    EXPECT_EQ(prompt(), nullptr);
     EXPECT_EQ(grid->presentedViewController(), nullptr);
     EXPECT_EQ(opened, std::vector<std::string>{"itms-apps://itunes.apple.com/WebObjects/MZStore.woa/wa/"
                                                "viewContentsUserReviews?type=Purple+Software&id=1000000001"});
