@@ -59,6 +59,14 @@ TEST_F(FeatureAdTest, TheCachedPictureSlidesInOverTheWindowWithTheCloseAreaInIts
     EXPECT_EQ(defaults.stringForKey("featureAppId"), "900000301");
     EXPECT_EQ(defaults.stringForKey("clickLink"), "https://store.example.com/app/id900000301");
     EXPECT_EQ(defaults.stringForKey("featureAppUrlscheme"), "starpuzzle");
+
+    // A later entry without a scheme must not leave the old app counted as installed.
+    json entry = featuredApp();
+    entry.erase("app_urlscheme");
+    writeFeaturedApp(entry);
+    showAd();
+    EXPECT_FALSE(defaults.hasKey("featureAppUrlscheme"));
+    EXPECT_EQ(defaults.stringForKey("featureAppId"), "900000301");
 }
 
 TEST_F(FeatureAdTest, TapsWaitForTheSlideAndClosingTurnsTouchesBackOnAcrossTheWindow)
