@@ -34,6 +34,9 @@ std::shared_ptr<OxPuzzleBoardView> OxPuzzleBoardView::self()
 void OxPuzzleBoardView::playWithImage_andSize(const platform::ImagePtr& image, std::intptr_t n)
 {
     board_ = OxPuzzleBoard::initWithSize(n);
+    // A pan still held from the earlier game must not move its tile's cell on the new board.
+    draggedTile_.reset();
+    direction_ = OxPuzzleDirectionNone;
 
     // Scaled once to the board's size, so every tile is cut from a small picture.
     const platform::Size size = frame().size;

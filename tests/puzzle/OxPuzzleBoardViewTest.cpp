@@ -221,3 +221,20 @@ TEST_F(OxPuzzleBoardViewTest, TapDuringADragSlideKeepsTilesAndModelInStep)
     // Both moves are counted; the board was never solved when a slide ended.
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"moved 2,3", "moved 3,3"}));
 }
+
+TEST_F(OxPuzzleBoardViewTest, DragHeldAcrossANewGameMovesNothingInIt)
+{
+    start(oneLeft);
+    auto id = window.touchDown(cellCentre(3, 3));
+    window.touchMove(id, {cellCentre(3, 3).x - 20, cellCentre(3, 3).y});
+    window.touchMove(id, {cellCentre(3, 3).x - 80, cellCentre(3, 3).y});
+    // A new game with tile 8 again beside the blank, the finger still down.
+    board->playWithImage_andSize(std::make_shared<platform::Image>(300, 300, 1), 3);
+    board->board()->setTiles(oneLeft);
+    board->drawPuzzle();
+    window.touchUp(id, {cellCentre(3, 3).x - 80, cellCentre(3, 3).y});
+    advance(0.1);
+    EXPECT_EQ(board->board()->tiles(), oneLeft);
+    EXPECT_TRUE(delegate->log.empty());
+    expectInStep();
+}
