@@ -286,16 +286,24 @@ void BannerAdController::slideInBannerView(platform::View& view)
 
 void BannerAdController::failedWithPriorityCode(int priorityCode)
 {
-    // The list's first network failed: walk the rest of the list again from its top.
-    if (adPriority_ == priorityCode)
+    // The list's first network failed: walk the rest of the list again from its top. A network
+    // may come again further down ("admob" and "greystripe" are one network); when the walk asked
+    // it last, the failure is that later entry's and the walk goes on, or it would never end.
+    if (adPriority_ == priorityCode && walkRequestCode_ != priorityCode) {
         bannerAdCycleList_ = bannerAdSerializers_;
+        walkRequestCode_.reset();
+    }
     if (!bannerAdCycleList_ || bannerAdCycleList_->empty()) {
         zovuruAdWithSerialTag(kHouseBannerTag);
         return;
     }
     const json next = bannerAdCycleList_->front();
     bannerAdCycleList_->erase(bannerAdCycleList_->begin());
-    comanyIdWiseAdCall_withSerialTag(entryName(next), entrySerial(next));
+    const std::string name = entryName(next);
+    // An existing iAd view is not asked again: its failures stay the first entry's.
+    if (auto index = getBannerAdCompanyId(name); index && !(*index == kIAd && iAdBanner_))
+        walkRequestCode_ = kPriorityCodes[std::size_t(*index)];
+    comanyIdWiseAdCall_withSerialTag(name, entrySerial(next));
 }
 
 void BannerAdController::anotherAdCall() { failedWithPriorityCode(kIAdCode); }
@@ -368,6 +376,7 @@ void BannerAdController::tearDown()
     dropIf(admobAd_, true);
     dropHouseBanner();
     bannerAdCycleList_.reset();
+    walkRequestCode_.reset();
 }
 
 void BannerAdController::checkStoreAdSerial()

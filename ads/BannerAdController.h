@@ -120,6 +120,8 @@ private:
     json storedAdList_ = json::array();
     json bannerAdSerializers_ = json::array();
     std::optional<json> bannerAdCycleList_;
+    // The priority code of the network the current walk asked last; none before it asks.
+    std::optional<int> walkRequestCode_;
 };
 
 // The process's one banner strip; null until start-up makes it, then never released.

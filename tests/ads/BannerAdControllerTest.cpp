@@ -115,6 +115,35 @@ TEST_F(BannerAdControllerTest, EachNetworkFailureMovesOneEntryDownTheWalk)
     EXPECT_FALSE(strip->mobFoxBannerAdView()->requestMayReplaceDelegate());
 }
 
+TEST_F(BannerAdControllerTest, TheFirstNetworkNamedAgainLaterGoesOnDownTheWalk)
+{
+    // Without care the later entry's failure looks like the first's and restarts the walk forever.
+    struct Case {
+        const char* first;
+        const char* again;
+        AdScript& script;
+        std::string contents;
+    };
+    const Case cases[] = {
+        {"admob", "greystripe", AdMobBannerView::script(), "AdMobBannerView 2 hidden, ZovuruBannerAd 3 shown"},
+        {"revmob", "revmob", RevMobBannerView::script(), "RevMobBannerView 1 hidden, ZovuruBannerAd 3 shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.again);
+        resetNetworks();
+        c.script.setFallback(AdAnswer::silent());
+        c.script.nextFails();
+        c.script.nextFails();
+        writeList(json::array({entry(c.first, "1"), entry(c.again, "2"), entry("lumvo", "3")}));
+        strip = std::make_shared<BannerAdController>();
+        strip->setFrame({0, 468, 320, 50});
+        strip->initWithiAd();
+        runUntilIdle();
+        EXPECT_EQ(contents(), c.contents);
+        EXPECT_EQ(c.script.requestCount(), 2);
+    }
+}
+
 TEST_F(BannerAdControllerTest, FirstEntryNamesPickTheirRequestExactly)
 {
     struct Case {
