@@ -546,6 +546,20 @@ TEST_F(SharingTest, InstagramNeedsTheAppAndThenGetsThePictureAsImageIg)
     EXPECT_EQ(events("Instagram_Image_Share_Button_Pressed"), 3);
 }
 
+TEST_F(SharingTest, AnImageIgThatCannotBeWrittenIsNotHandedOn)
+{
+    platform::Application::shared().setCanOpenURLCheck([](const std::string&) { return true; });
+    platform::DocumentInteractionController::registerApplication({"Instagram", "com.instagram.photo", nullptr});
+    // A folder where the file goes: the write fails.
+    const std::string file = platform::files::join(platform::AppHome::documentsDirectory(), "Image.ig");
+    ASSERT_TRUE(platform::files::createDirectories(file));
+    auto viewer = openLoaded(3, 0);
+    share(*viewer, "Instagram");
+    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ImageShareFailedMessage"));
+    EXPECT_FALSE(viewer->documentInteractionController());
+    EXPECT_EQ(downloads(*viewer), json::parse(R"({"100": "1"})"));
+}
+
 // ---- Contact picture ----
 
 TEST_F(SharingTest, AChosenContactGetsThePictureReplacingTheOldOne)
@@ -656,6 +670,18 @@ TEST_F(SharingTest, TheEditedPictureReplacesThePageUntilThePageIsMadeAgain)
     advance(1);
     EXPECT_FALSE(viewer->presentedViewController());
     EXPECT_NE(viewer->getSingleImage(), edited);
+
+    // A result without a picture leaves the page as it was and closes the editor.
+    const ImagePtr shown = viewer->getSingleImage();
+    viewer->photoEditButtonPressed(nullptr);
+    runUntilIdle();
+    editor = std::dynamic_pointer_cast<platform::PhotoEditorController>(viewer->presentedViewController());
+    ASSERT_TRUE(editor);
+    editor->setImage(nullptr);
+    editor->done();
+    advance(1);
+    EXPECT_FALSE(viewer->presentedViewController());
+    EXPECT_EQ(viewer->getSingleImage(), shown);
 }
 
 TEST_F(SharingTest, ThePuzzleOpensWithThePictureFromTheInterfaceFileOfTheDevice)
