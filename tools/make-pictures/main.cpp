@@ -94,7 +94,8 @@ void drawText(cairo_t* cr, const std::string& text, const std::string& family, d
 void drawHomeScreen(cairo_t* cr, double w, double h)
 {
     // A home screen's icons and dock over a transparent picture.
-    const int cols = 4, rows = w > 500 ? 5 : 5;
+    // A tablet's icons are larger for its width: four rows leave room above the dock.
+    const int cols = 4, rows = w > 500 ? 4 : 5;
     const double icon = w * 0.15, gapX = (w - cols * icon) / (cols + 1), top = h * 0.05, gapY = icon * 0.55;
     const Rgba tints[] = {{0.95, 0.35, 0.3, 0.95}, {0.3, 0.7, 0.4, 0.95}, {0.25, 0.55, 0.95, 0.95}, {0.98, 0.75, 0.2, 0.95},
                           {0.6, 0.4, 0.9, 0.95}};
