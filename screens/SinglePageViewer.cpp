@@ -537,18 +537,23 @@ void SinglePageViewer::slideShowStopNotifyer()
         slideShowPlayLabel_->setAlpha(0);
     notifier->setTransform(platform::Transform());
     ViewAnimation::commit();
-    // The label belongs to the view tree, not to the viewer: fading it out after Back is harmless.
-    std::weak_ptr<platform::Label> weak = notifier;
+    std::weak_ptr<SinglePageViewer> weak = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
     platform::RunLoop::main().after(1.5, [weak] {
-        auto label = weak.lock();
-        if (!label)
-            return;
-        ViewAnimation::begin("FadeIn");
-        ViewAnimation::setDuration(1.0);
-        label->setTransform(platform::Transform::scale(2.0, 2.0));
-        label->setAlpha(0);
-        ViewAnimation::commit();
+        if (auto self = weak.lock())
+            self->slideShowStopViewFadeOut();
     }, this);
+}
+
+void SinglePageViewer::slideShowStopViewFadeOut()
+{
+    auto notifier = slideShowNotifier_;
+    if (!notifier)
+        return;
+    ViewAnimation::begin("FadeIn");
+    ViewAnimation::setDuration(1.0);
+    notifier->setTransform(platform::Transform::scale(2.0, 2.0));
+    notifier->setAlpha(0);
+    ViewAnimation::commit();
 }
 
 void SinglePageViewer::touchesBegan(const platform::TouchSet& touches)

@@ -149,8 +149,9 @@ public:
     // The start notice of a slideshow, and its fade-out two seconds later.
     void slideShowStartNotifyer();
     void viewFadeOut();
-    // The stop notice of a slideshow.
+    // The stop notice of a slideshow, and its fade-out a second and a half later.
     void slideShowStopNotifyer();
+    void slideShowStopViewFadeOut();
     // The home (tag 0) or lock (tag 1) screen laid over the page until touched.
     void homeAndLockScreenButtonPressed(platform::View* sender);
     // Tablet: a sheet offering both previews (the phone does nothing).

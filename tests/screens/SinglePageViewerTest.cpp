@@ -653,6 +653,28 @@ TEST_F(ViewerTest, ThePreviewButtonsLayTheScreensPictureOverThePageUntilTouched)
     }
 }
 
+TEST_F(ViewerTest, WithThePreviewSwitchOffTheButtonsStayUntouchableWhenATapBringsTheBarBack)
+{
+    for (bool set : {false, true}) {
+        SCOPED_TRACE(set ? "switch off" : "switch missing");
+        if (set)
+            platform::UserDefaults::standard().setBool("homeNLockScreenStatusKey", false);
+        auto viewer = open(wallpapers(3), 0);
+        finish(0);
+        platform::TestDriver driver(window.get());
+        driver.tap(platform::Point{100, 300});
+        driver.tap(platform::Point{100, 300});
+        ASSERT_FALSE(viewer->buttonHoldrView()->isHidden());
+        for (const auto& button : {viewer->homeScreenButton(), viewer->lockScreenButton()}) {
+            EXPECT_EQ(button->alpha(), 0);
+            driver.tap(*button);
+        }
+        EXPECT_FALSE(viewer->homeAndLockScreenViewer());
+        nav->popViewController(false);
+        runUntilIdle();
+    }
+}
+
 TEST_F(ViewerTest, TheTabletsPreviewSheetShowsThePhonesPicturesAndLeavesTheBanner)
 {
     platform::Device::select("tablet");
