@@ -26,5 +26,8 @@ function(hdw_test folder)
   target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
     HDW_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" HDW_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Tests read the build's resources folder (generated pictures and seed store included), so a
+  # test target built on its own brings it up to date too.
+  add_dependencies(${target} bundle_resources bundle_pictures seed_store)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
 endfunction()
