@@ -182,10 +182,8 @@ TEST_F(GridControlsTest, TappedThumbnailOpensTheViewerOnACopyOfTheList)
         const double lift = platform::Device::isPad() ? 90 : 50;
         replyList(records(20));
         answerThumbnails();
-#ifdef HDW_HAS_BANNER
         sharedBannerAd() = std::make_shared<BannerAdController>();
         sharedBannerAd()->setFrame({0, 300, 100, 50});
-#endif
 
         // With the bars shown the banner stays.
         platform::TestDriver driver(window.get());
@@ -193,9 +191,7 @@ TEST_F(GridControlsTest, TappedThumbnailOpensTheViewerOnACopyOfTheList)
         ASSERT_TRUE(cell);
         driver.tap(*cell);
         ASSERT_EQ(navigation->viewControllers().size(), 2u);
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(sharedBannerAd()->frame().origin.y, 300);
-#endif
         json list;
         int index = -1;
         if (auto viewer = std::dynamic_pointer_cast<SinglePageViewController>(navigation->topViewController())) {
@@ -214,16 +210,11 @@ TEST_F(GridControlsTest, TappedThumbnailOpensTheViewerOnACopyOfTheList)
         // With the bars hidden it is lifted.
         grid->downArrowButtonPressed(nullptr);
         grid->goToSinglePage(7);
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(sharedBannerAd()->frame().origin.y, 300 - lift);
-#endif
         navigation->popViewController(false);
         runUntilIdle();
         // and set above the grid's bottom on return.
-#ifdef HDW_HAS_BANNER
         EXPECT_EQ(sharedBannerAd()->frame().origin.y, grid->view()->frame().size.height - lift);
-#endif
-        (void)lift;
     }
 }
 

@@ -8,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if __has_include("ads/BannerAdController.h")
 #include "ads/BannerAdController.h"
-#define HDW_HAS_BANNER 1
-#endif
 #include "ads/FullViewAdController.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
@@ -87,9 +84,7 @@ protected:
     {
         if (window)
             window->setRootViewController(nullptr);
-#ifdef HDW_HAS_BANNER
         sharedBannerAd() = nullptr;
-#endif
         sharedInterstitialAd() = nullptr;
         RUVuzivezivDB::resetDatabase();
         platform::Analytics::shared().reset();

@@ -344,7 +344,6 @@ TEST_F(GridPagingTest, FullScreenAdEveryPageBrowseLimitSettledScrolls)
     }
 }
 
-#ifdef HDW_HAS_BANNER
 TEST_F(GridPagingTest, FirstSettledScrollHidesTheBarsAndLowersTheBannerOnce)
 {
     const struct {
@@ -381,7 +380,5 @@ TEST_F(GridPagingTest, FirstSettledScrollHidesTheBarsAndLowersTheBannerOnce)
         EXPECT_EQ(grid->buttonHolderUIView()->frame().origin.x, 0);
     }
 }
-
-#endif
 
 }  // namespace

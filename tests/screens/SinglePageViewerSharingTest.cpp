@@ -32,8 +32,7 @@
 #include "screens/SinglePageViewController.h"
 #include "screens/SinglePageViewController_iPad.h"
 #include "screens/sharedLastPageIndex.h"
-#include "tests/support/FakeUrlLoader.h"
-#include "tests/support/TempHome.h"
+#include "tests/screens/ViewerFixture.h"
 
 namespace fs = std::filesystem;
 using platform::AlertView;
@@ -83,28 +82,15 @@ const Rgb kRed{200, 40, 40};
 const Rgb kBlue{30, 60, 210};
 const Rgb kWhite{255, 255, 255};
 
-class SharingTest : public testing_support::FakeUrlLoaderTest {
+class SharingTest : public testing_support::ViewerFixture {
 protected:
     SharingTest()
     {
-        platform::Device::select("phone-4");
-        const std::string seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("");
-        const fs::path store = fs::path(home.path()) / "RUVuziveziv.sqlite";
-        fs::copy_file(seed, store);
-        RUVuzivezivDB::openDatabaseAtPath(store.string());
         platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
         platform::Reachability::injectFlags(platform::Reachability::kReachable);
-        sharedLastPageIndex = 0;
-        makeWindow();
     }
     ~SharingTest() override
     {
-        for (const auto& alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        runUntilIdle();
-        platform::Analytics::shared().reset();
-        RUVuzivezivDB::resetDatabase();
-        platform::Device::reset();
         platform::Reachability::clearInjectedFlags();
         platform::PhotoLibrary::setAuthorizationStatus(platform::PhotoAuthorizationStatus::Authorized);
         platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorizationStatus::NotDetermined);
@@ -113,24 +99,11 @@ protected:
         platform::Application::reset();
     }
 
-    void makeWindow()
-    {
-        window = std::make_shared<platform::Window>();
-        nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-
     // A viewer on `count` wallpapers at `index`, whose page there has loaded `colour`.
     template <class Viewer = SinglePageViewController>
     std::shared_ptr<SinglePageViewer> openLoaded(int count, int index, Rgb colour = kRed)
     {
-        auto viewer = std::make_shared<Viewer>();
-        viewer->setImageList(wallpapers(count));
-        viewer->setCurrentImage(index);
-        nav->pushViewController(viewer, false);
-        runUntilIdle();
+        auto viewer = open<Viewer>(wallpapers(count), index);
         load(index, colour);
         return viewer;
     }
@@ -176,11 +149,6 @@ protected:
         return n;
     }
 
-    static std::string alertText()
-    {
-        auto alerts = AlertView::visibleAlerts();
-        return alerts.empty() ? "" : alerts.back()->title() + "|" + alerts.back()->message();
-    }
     static void answerAlert(int index)
     {
         AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(index, false);
@@ -193,12 +161,7 @@ protected:
         return counts;
     }
 
-    static std::string text(const char* key) { return platform::Bundle::main().localizedString(key); }
     platform::TestDriver driver() { return platform::TestDriver(window.get()); }
-
-    testing_support::TempHome home;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> nav;
 };
 
 }  // namespace

@@ -24,8 +24,7 @@
 #include "screens/SinglePageViewController.h"
 #include "screens/SinglePageViewController_iPad.h"
 #include "screens/sharedLastPageIndex.h"
-#include "tests/support/FakeUrlLoader.h"
-#include "tests/support/TempHome.h"
+#include "tests/screens/ViewerFixture.h"
 
 namespace fs = std::filesystem;
 using platform::AlertView;
@@ -45,50 +44,8 @@ json wallpapers(int count)
     return list;
 }
 
-class ViewerTest : public testing_support::FakeUrlLoaderTest {
+class ViewerTest : public testing_support::ViewerFixture {
 protected:
-    ViewerTest()
-    {
-        platform::Device::select("phone-4");
-        const std::string seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite").value_or("");
-        const fs::path store = fs::path(home.path()) / "RUVuziveziv.sqlite";
-        fs::copy_file(seed, store);
-        RUVuzivezivDB::openDatabaseAtPath(store.string());
-        makeWindow();
-        sharedLastPageIndex = 0;
-    }
-
-    // A window of the current device's screen with a navigation stack.
-    void makeWindow()
-    {
-        window = std::make_shared<platform::Window>();
-        nav = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        nav->setNavigationBarHidden(true);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-    ~ViewerTest() override
-    {
-        for (const auto& alert : AlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0, false);
-        runUntilIdle();
-        sharedBannerAd().reset();
-        platform::Analytics::shared().reset();
-        RUVuzivezivDB::resetDatabase();
-        platform::Device::reset();
-    }
-
-    template <class Viewer = SinglePageViewController>
-    std::shared_ptr<SinglePageViewer> open(const json& list, int index)
-    {
-        auto viewer = std::make_shared<Viewer>();
-        viewer->setImageList(list);
-        viewer->setCurrentImage(index);
-        nav->pushViewController(viewer, false);
-        runUntilIdle();
-        return viewer;
-    }
-
     static std::set<int> pages(const SinglePageViewer& viewer)
     {
         std::set<int> tags;
@@ -141,17 +98,8 @@ protected:
         return sent;
     }
 
-    static std::string alertText()
-    {
-        auto alerts = AlertView::visibleAlerts();
-        return alerts.empty() ? "" : alerts.back()->title() + "|" + alerts.back()->message();
-    }
 
-    static std::string text(const char* key) { return platform::Bundle::main().localizedString(key); }
 
-    testing_support::TempHome home;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<platform::NavigationController> nav;
     const std::string picture = platform::Image(64, 96, 1).jpegData();
 };
 
