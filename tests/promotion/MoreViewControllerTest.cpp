@@ -120,3 +120,17 @@ TEST_F(LegalPageTest, EachOpeningShowsTheTextAndCloseDismisses)
         EXPECT_TRUE(weak.expired()) << "the page goes after its dismissal";
     }
 }
+
+TEST_F(LegalPageTest, AViewLoadedAgainAfterAMemoryWarningShowsTheTextAgain)
+{
+    auto page = std::make_shared<MoreViewController>();
+    page->view();
+    page->receiveMemoryWarning();  // not in a window: the view goes
+    ASSERT_FALSE(page->isViewLoaded());
+    page->view();
+    auto label = page->textLabel();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->superview(), page->textScroller().get());
+    EXPECT_EQ(label->text(), MoreViewController::legalText());
+    EXPECT_EQ(page->textScroller()->contentSize().height, label->frame().height() + 20);
+}
