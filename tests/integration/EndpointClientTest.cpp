@@ -80,6 +80,7 @@ TEST_F(EndpointClientIntegration, ASignedRequestIsAcceptedRecordedAndAnswered)
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0]["method"], "gethdCategories");
     EXPECT_EQ(recorded[0]["app_data"], (json{{"id", "19"}}));
+    EXPECT_EQ(recorded[0]["user_agent"], "ZovuruApplication");
     const json& user = recorded[0]["user_data"];
     EXPECT_EQ(user["user_id"], ZovuruAsyncData::getUserId());
     EXPECT_EQ(user["platform"], "%[ios]%");

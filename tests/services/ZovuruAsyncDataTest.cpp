@@ -117,10 +117,12 @@ TEST_F(ZovuruAsyncDataTest, RequestIsASignedMultipartPostToTheConfiguredEndpoint
     EXPECT_EQ(user["app_id"], "1000000001");
     EXPECT_EQ(user["company_id"], "7");
 
-    // Parameters go in unchanged.
+    // Parameters go in unchanged; null ones as an empty object.
     json params = {{"id", "12"}, {"resolution", "640x1136"}, {"group_id", "19"}};
     send("getSingleCategoryImages", params);
     EXPECT_EQ(json::parse(field(fake->request(1).body, "data"))["data"]["app_data"], params);
+    send("getMorsApps", nullptr);
+    EXPECT_EQ(json::parse(field(fake->request(2).body, "data"))["data"]["app_data"], json::object());
 }
 
 TEST_F(ZovuruAsyncDataTest, UserDataEndsAtTheFirstMissingValue)
