@@ -1,5 +1,6 @@
 #include "catalogue/SingleImageDonwloader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/Device.h"
@@ -115,8 +116,14 @@ void SingleImageDonwloader::connectionDidFinishLoading()
     platform::ImagePtr picture;
     if (data_ && pixels.width > 0 && pixels.height > 0)
         picture = platform::Image::decode(*data_, scale, pixels);
-    if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height))
-        picture = picture->scaledTo(page);
+    if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
+        // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
+        // sharing and the editor take this picture as it is.
+        const double f = std::min(pixels.width / picture->pixelWidth(), pixels.height / picture->pixelHeight());
+        const double w = std::max(1.0, std::round(picture->pixelWidth() * f));
+        const double h = std::max(1.0, std::round(picture->pixelHeight() * f));
+        picture = picture->scaledTo({w / picture->scale(), h / picture->scale()});
+    }
 
     if (!picture) {
         // Bytes that are no picture: a failed page, so no action acts on nothing.

@@ -734,10 +734,14 @@ void SinglePageViewer::favStatusUpdate()
     const std::string status = favsButton_->isSelected() ? "1" : "0";
     const std::string id = JsonValue::textValue(JsonValue::member(imageList_[std::size_t(index)], "id"));
     RUVuzivezivDB::database()->updateFavsStatus_withType(id, status);
-    // The store marks every row of the wallpaper; so does the list, for every record with its id.
-    for (json& record : imageList_)
-        if (record.is_object() && JsonValue::textValue(JsonValue::member(record, "id")) == id)
-            record["isfavs"] = status;
+    if (json& current = imageList_[std::size_t(index)]; current.is_object())
+        current["isfavs"] = status;
+    // The store marks every row of the wallpaper; so does the list, for every record with its id
+    // (records without one are not the same wallpaper).
+    if (!id.empty())
+        for (json& record : imageList_)
+            if (record.is_object() && JsonValue::textValue(JsonValue::member(record, "id")) == id)
+                record["isfavs"] = status;
 }
 
 void SinglePageViewer::favsButtonStatusSet(int index)

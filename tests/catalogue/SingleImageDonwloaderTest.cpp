@@ -6,6 +6,7 @@
 
 #include "catalogue/SingleImageDonwloader.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImageView.h"
@@ -37,7 +38,8 @@ protected:
 
     std::shared_ptr<SingleImageDonwloader> make(int index)
     {
-        auto page = std::make_shared<SingleImageDonwloader>(platform::Rect{index * 320.0, 0, 320, 568});
+        const platform::Size screen = platform::Screen::bounds().size;
+        auto page = std::make_shared<SingleImageDonwloader>(platform::Rect{index * screen.width, 0, screen.width, screen.height});
         page->setDelegate(viewer);
         page->setTag(index);
         page->loadImageFromURL("http://img.example/l/" + std::to_string(index) + ".jpg");
@@ -105,16 +107,33 @@ TEST_F(PageTest, EveryEndTellsTheViewerOnceAndOnlyAPictureCountsAsLoaded)
     EXPECT_EQ(fake->pendingCount(), 0u);
 }
 
-TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSize)
+TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSizeKeepingItsProportions)
 {
-    auto page = make(0);
-    fake->respond(0, 200, platform::Image(2400, 3600, 1).jpegData());
-    runUntilIdle();
-    auto shown = shownPicture(*page);
-    ASSERT_TRUE(shown && shown->image());
-    EXPECT_LE(shown->image()->pixelWidth(), 640);
-    EXPECT_LE(shown->image()->pixelHeight(), 1136);
-    EXPECT_EQ(shown->image()->size(), (platform::Size{320, 568}));
+    struct Case {
+        const char* device;
+        int width, height;    // the wallpaper
+        int maxW, maxH;       // the screen's pixels
+        int shownW, shownH;   // the page's picture
+    };
+    const std::vector<Case> cases = {
+        {"phone-4", 2400, 3600, 640, 1136, 640, 960},
+        // A 4-inch wallpaper on a 3.5-inch screen: shrunk to the height, not squashed.
+        {"phone-3.5", 640, 1136, 640, 960, 541, 960},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.device);
+        platform::Device::select(c.device);
+        auto page = make(int(i));
+        fake->respond(i, 200, platform::Image(c.width, c.height, 1).jpegData());
+        runUntilIdle();
+        auto shown = shownPicture(*page);
+        ASSERT_TRUE(shown && shown->image());
+        EXPECT_EQ(page->imageLoadingType(), SingleImageDonwloader::kLoaded);
+        EXPECT_EQ(shown->image()->pixelWidth(), c.shownW);
+        EXPECT_EQ(shown->image()->pixelHeight(), c.shownH);
+        EXPECT_EQ(shown->frame(), page->bounds());
+    }
 }
 
 TEST_F(PageTest, APageDroppedWhileLoadingCancelsItsDownloadAndTellsNobody)

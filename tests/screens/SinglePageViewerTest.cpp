@@ -312,6 +312,16 @@ TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
     EXPECT_TRUE(RUVuzivezivDB::database()->getWallaperFavsData().empty());
     EXPECT_EQ(viewer->imageList()[3]["isfavs"], "0");
     EXPECT_EQ(viewer->HUD()->labelText(), text("FavsRemoveTitle"));
+
+    // Records without an id are no wallpaper in common: marking one leaves the others.
+    json anonymous = wallpapers(3);
+    for (json& record : anonymous)
+        record.erase("id");
+    auto noIds = open(anonymous, 0);
+    finish(0);
+    noIds->favsButtonPressed(nullptr);
+    EXPECT_EQ(noIds->imageList()[0]["isfavs"], "1");
+    EXPECT_EQ(noIds->imageList()[1]["isfavs"], "0");
 }
 
 TEST_F(ViewerTest, ANoticeOutlivesBackWithoutTouchingTheViewer)
@@ -706,6 +716,105 @@ TEST_F(ViewerTest, TheLockScreenPreviewLetsTheWallpaperShowThrough)
     for (double x = 40; x < 280 && !white; x += 1)
         white = rgb(x, 45) == std::vector<int>{0xff, 0xff, 0xff};
     EXPECT_TRUE(white) << "no clock drawn over the wallpaper";
+}
+
+// ---- Page-browse ad and layout ----
+
+TEST_F(ViewerTest, ThePhonesSettleCountTowardTheFullScreenAdCarriesOverAndTheTabletsStartsAtZero)
+{
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+    auto& defaults = platform::UserDefaults::standard();
+    auto viewer = open(wallpapers(10), 0);
+    // No limit stored: every settle asks for an ad and starts the count again.
+    settleAt(*viewer, 1);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 1);
+    EXPECT_EQ(viewer->totalPagescroll(), 0);
+
+    defaults.setInteger("pageBrowseLimit", 3);
+    settleAt(*viewer, 2);
+    settleAt(*viewer, 2);  // the same page settled again counts too
+    EXPECT_EQ(viewer->totalPagescroll(), 2);
+    viewer->backButtonPressesd(nullptr);
+    runUntilIdle();
+
+    auto next = open(wallpapers(10), 0);
+    EXPECT_EQ(next->totalPagescroll(), 2);
+    settleAt(*next, 1);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 2);
+    EXPECT_EQ(next->totalPagescroll(), 0);
+    settleAt(*next, 2);
+    next->backButtonPressesd(nullptr);
+    runUntilIdle();
+
+    platform::Device::select("tablet");
+    makeWindow();
+    auto tablet = open<SinglePageViewController_iPad>(wallpapers(10), 0);
+    EXPECT_EQ(tablet->totalPagescroll(), 0);
+    settleAt(*tablet, 1);
+    settleAt(*tablet, 2);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 2);
+    settleAt(*tablet, 3);
+    EXPECT_EQ(events("Third_Party_Fullview_Ads"), 3);
+}
+
+TEST_F(ViewerTest, ThePhoneLaysItsControlsOutFromA320By568Design)
+{
+    platform::Device::select("phone-5.5");  // 414 x 736 points
+    makeWindow();
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+    auto viewer = open(wallpapers(3), 0);
+    const double W = 414, H = 736, S = W / 320;
+    using R = platform::Rect;
+    EXPECT_EQ(viewer->view()->frame(), (R{0, 0, W, H}));
+    EXPECT_EQ(viewer->buttonHoldrView()->frame(), (R{0, H - 50, W, 50}));
+    EXPECT_EQ(viewer->topBar()->frame(), (R{0, 0, W, 44}));
+    const double save = W / 2 - 40 - 6 * S, share = W / 2 + 6 * S;
+    const double slide = save - 12 * S - 40, game = share + 40 + 12 * S;
+    const std::vector<std::pair<std::shared_ptr<platform::Button>, R>> buttons = {
+        {viewer->saveButton(), {save, 6, 40, 38}},
+        {viewer->shareButton(), {share, 6, 40, 38}},
+        {viewer->slideShowButton(), {slide, 6, 40, 38}},
+        {viewer->thumbnailButton(), {slide - 12 * S - 40, 6, 40, 38}},
+        {viewer->gameButton(), {game, 6, 40, 38}},
+        {viewer->imageEditorButton(), {game + 40 + 12 * S, 6, 40, 38}},
+        {viewer->favsButton(), {W - 44, 0, 44, 44}},
+        {viewer->homeScreenButton(), {W / 2 - 44, 0, 44, 44}},
+        {viewer->lockScreenButton(), {W / 2, 0, 44, 44}},
+    };
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(buttons[i].first->frame(), buttons[i].second) << "button " << i;
+    const double h = 50 * H / 568;
+    EXPECT_EQ(viewer->slideShowNotifier()->frame(), (R{0, H / 2 - h / 2, 320 * W / 320, h}));
+    EXPECT_EQ(viewer->slideShowNotifier()->alpha(), 0);
+    EXPECT_EQ(viewer->slideShowPlayLabel()->frame(), (R{W - 90, 0, 90, 24}));
+    EXPECT_EQ(viewer->slideShowPlayLabel()->alpha(), 0);
+    // The preview switch is not stored: its buttons are out of sight.
+    EXPECT_TRUE(viewer->homeScreenButton()->isHidden());
+    EXPECT_EQ(viewer->lockScreenButton()->alpha(), 0);
+
+    bool screenView = false;
+    for (const json& hit : platform::AnalyticsTracker::recordedHits())
+        screenView |= hit.value("type", "") == "screenview" &&
+                      hit["fields"].value("&cd", "") == "Single_View_Controller_iPhone";
+    EXPECT_TRUE(screenView);
+}
+
+TEST_F(ViewerTest, TheProgressNoticeFillsInAboutSevenTenthsOfASecondThenGoes)
+{
+    auto viewer = open(wallpapers(3), 0);
+    viewer->configureHudWithTitle("Working");
+    auto hud = viewer->HUD();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->superview(), nav->view().get());
+    EXPECT_EQ(hud->mode(), platform::ProgressHUDMode::Determinate);
+    EXPECT_EQ(hud->labelText(), "Working");
+    advance(0.35);
+    EXPECT_GT(hud->progress(), 0.3f);
+    EXPECT_LT(hud->progress(), 0.7f);
+    advance(0.4);
+    EXPECT_EQ(hud->progress(), 1.0f);
+    advance(platform::ProgressHUD::kFadeDuration + 0.1);
+    EXPECT_EQ(hud->superview(), nullptr);
 }
 
 }  // namespace
