@@ -73,19 +73,24 @@ TEST_F(ZovuruTest, StartNotesTheTimeMakesTheFolderAndAsksForSettingsThenMoreApps
 
 TEST_F(ZovuruTest, StayTimeCountsFromTheLastStartAndCarriesTheTokenWhenThereIsOne)
 {
+    advance(50);
+    Zovuru::insertUserStayTime();
+    ASSERT_EQ(fake->count(), 1u);
+    EXPECT_EQ(appData(0), json({{"stayTime", "0.000000"}})) << "never started: nothing to count from";
+
     Zovuru::startWithApplicationId("1000000001");
     advance(12.5);
     Zovuru::insertUserStayTime();
-    ASSERT_EQ(fake->count(), 3u);
-    EXPECT_EQ(method(2), "intsertUserStatistics");
-    EXPECT_EQ(appData(2), json({{"stayTime", "12.500000"}}));
+    ASSERT_EQ(fake->count(), 4u);
+    EXPECT_EQ(method(3), "intsertUserStatistics");
+    EXPECT_EQ(appData(3), json({{"stayTime", "12.500000"}}));
 
     defaults().setString("DeviceToken", "ab12cd");
     Zovuru::startWithApplicationId("1000000001");
     advance(3);
     Zovuru::insertUserStayTime();
-    ASSERT_EQ(fake->count(), 6u);
-    EXPECT_EQ(appData(5), json({{"stayTime", "3.000000"}, {"DeviceToken", "ab12cd"}}));
+    ASSERT_EQ(fake->count(), 7u);
+    EXPECT_EQ(appData(6), json({{"stayTime", "3.000000"}, {"DeviceToken", "ab12cd"}}));
 }
 
 TEST_F(ZovuruTest, HomeAndLockSwitchFollowsOnlyZeroOrOneButTheLimitIsAlwaysStored)
