@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -61,8 +62,13 @@ std::string text(const char* key) { return platform::Bundle::main().localizedStr
 
 long long popularity(const json& record)
 {
-    return platform::JsonValue::integerValue(platform::JsonValue::member(record, "no_of_View")) +
-           platform::JsonValue::integerValue(platform::JsonValue::member(record, "no_of_download"));
+    const long long views = platform::JsonValue::integerValue(platform::JsonValue::member(record, "no_of_View"));
+    const long long downloads = platform::JsonValue::integerValue(platform::JsonValue::member(record, "no_of_download"));
+    // Counts come from the server: a sum past the range stays at its end instead of wrapping.
+    long long sum = 0;
+    if (__builtin_add_overflow(views, downloads, &sum))
+        return views > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    return sum;
 }
 
 long long recency(const json& record)

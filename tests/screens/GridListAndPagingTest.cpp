@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "platform/foundation/Dates.h"
 #include "tests/screens/GridFixture.h"
 
 using testing::ElementsAre;
@@ -86,14 +87,28 @@ TEST_F(GridListTest, FreshStoredListIsShownWithoutARequestAndWrittenBackEachTime
     launch("phone-4");
     replyList(records(12));
     EXPECT_EQ(listRequestCount(), 1u);
-    const auto stamped = RUVuzivezivDB::database()->retrieveQueryExecute(
-        "SELECT sync_time FROM hd_wallpaper_categories WHERE id = '0'");
+    auto store = RUVuzivezivDB::database();
+    // An hour-old stamp is still fresh; every list shown renews it.
+    const std::string hourAgo = platform::Dates::formatGmt(platform::Dates::now() - 3600);
+    auto stamp = [&] {
+        return store->retrieveQueryExecute("SELECT sync_time FROM hd_wallpaper_categories WHERE id = '0'")
+            .at(0).value("sync_time", "");
+    };
+    store->insertStatementExicute("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = '0'", {hourAgo});
     grid->popularButtonPressed(nullptr);
     EXPECT_EQ(listRequestCount(), 1u);
     EXPECT_EQ(pendingListRequest(), testing_support::FakeUrlLoader::npos);
+    EXPECT_FALSE(grid->dataLoadingIndicator() && grid->dataLoadingIndicator()->isAnimating());
     EXPECT_EQ(grid->imageList().size(), 12u);
-    EXPECT_EQ(RUVuzivezivDB::database()->getCategoyWiseImages("0").size(), 12u);  // no second copy
-    EXPECT_FALSE(stamped.empty());
+    EXPECT_EQ(store->getCategoyWiseImages("0").size(), 12u);  // no second copy
+    EXPECT_NE(stamp(), hourAgo);
+
+    // The favourites are written back too, and stamp the category shown.
+    store->updateFavsStatus_withType("3", "1");
+    store->insertStatementExicute("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = '0'", {hourAgo});
+    grid->favsButtonPressed(nullptr);
+    ASSERT_EQ(ids(grid->imageList()), (std::vector<std::string>{"3"}));
+    EXPECT_NE(stamp(), hourAgo);
 }
 
 TEST_F(GridListTest, OrdersByButtonAndDevice)
@@ -131,6 +146,15 @@ TEST_F(GridListTest, OrdersByButtonAndDevice)
         replyList(disagree);
         EXPECT_EQ(ids(grid->imageList()), shown);
     }
+    // Counts past the integer range still sort as the largest.
+    json huge = record(4, 1, 1);
+    huge["no_of_View"] = huge["no_of_download"] = "9223372036854775807";
+    launch("phone-4");
+    replyList(json::array({record(2, 5, 5), huge}));
+    RUVuzivezivDB::database()->deleteHomeCategoryData("0");
+    grid->popularButtonPressed(nullptr);
+    replyList(json::array({record(2, 5, 5), huge}));
+    EXPECT_EQ(ids(grid->imageList()), (std::vector<std::string>{"4", "2"}));
 }
 
 TEST_F(GridListTest, RandomOrderDrawsFromTheInstalledSourceOnEveryLoad)
@@ -240,6 +264,22 @@ TEST_F(GridPagingTest, FailedThumbnailsStillTakeTheChainForward)
             fake->respond(i, 404);
     runUntilIdle();
     EXPECT_THAT(thumbnailTags(), ElementsAreArray(range(0, 18)));
+}
+
+TEST_F(GridPagingTest, RecordWithoutAUsableLinkEndsItsPageQuietly)
+{
+    platform::RandomSource::install(std::make_shared<platform::ScriptedRandomSource>(std::vector<std::uint32_t>{0}));
+    launch("phone-4");  // Random order that keeps the list as it came
+    json list = records(20);
+    list[3].erase("small_link");
+    list[10]["small_link"] = 7;
+    replyList(list);
+    answerThumbnails();  // three completions: the chain waits for nine
+    EXPECT_THAT(thumbnailTags(), ElementsAre(0, 1, 2));
+    throwTo(1);  // page 2 preloaded, page 1 stops after its first cell
+    EXPECT_THAT(thumbnailTags(), ElementsAre(0, 1, 2, 9, 18, 19));
+    throwTo(0);  // a page with its first cell counts as filled
+    EXPECT_THAT(thumbnailTags(), ElementsAre(0, 1, 2, 9, 18, 19));
 }
 
 TEST_F(GridPagingTest, SettlingFillsPreloadsAndTrimsBehindTheUser)
