@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "ads/BannerAdController.h"
 #include "ads/FullViewAdController.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Dates.h"
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/RandomSource.h"
 #include "platform/foundation/RunLoop.h"
@@ -31,12 +31,6 @@
 #include "services/ZovuruShare.h"
 #include "services/util/HexaColor.h"
 
-// The app-wide banner comes with start-up; until it is in the build the grid moves no banner.
-#if __has_include("ads/BannerAdController.h")
-#include "ads/BannerAdController.h"
-#define HDW_HAS_BANNER 1
-#endif
-
 
 using platform::Button;
 using platform::ControlState;
@@ -49,14 +43,7 @@ namespace {
 constexpr int kCellsPerPage = 9;
 
 // The app-wide banner; null until start-up has made it.
-std::shared_ptr<platform::View> appBanner()
-{
-#ifdef HDW_HAS_BANNER
-    return sharedBannerAd();
-#else
-    return nullptr;
-#endif
-}
+std::shared_ptr<platform::View> appBanner() { return sharedBannerAd(); }
 
 std::string text(const char* key) { return platform::Bundle::main().localizedString(key); }
 
@@ -146,7 +133,8 @@ ThumbnailGridController::ThumbnailGridController(const GridProfile& profile)
     action("legalButtonPressed", [this](platform::View* s) { legalButtonPressed(s); });
     action("shareButtonPressedHome", [this](platform::View* s) { shareButtonPressedHome(s); });
     action("featuredAppsButtonPressed", [this](platform::View* s) { featuredAppsButtonPressed(s); });
-    action("moreButtonPressed", [](platform::View*) {});
+    if (profile.tablet)
+        action("moreButtonPressed", [](platform::View*) {});
 }
 
 ThumbnailGridController::~ThumbnailGridController() = default;
@@ -694,9 +682,11 @@ void ThumbnailGridController::goToSinglePage(int index)
         ViewAnimation::commit();
     }
     // The viewer pages through its own copy of the list.
-    singlePageViewController_ = makeSinglePageViewController(json(imageList_), index);
+    auto viewer = makeSinglePageViewController(json(imageList_), index);
+    // Only the navigation stack holds the viewer, so it ends when the user goes back.
+    singlePageViewController_ = viewer;
     if (auto* navigation = navigationController())
-        navigation->pushViewController(singlePageViewController_, true);
+        navigation->pushViewController(viewer, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -846,20 +836,8 @@ void ThumbnailGridController::adColonyAdCall(platform::View* sender)
 
 void ThumbnailGridController::checkRating()
 {
-    auto& defaults = platform::UserDefaults::standard();
-    if (defaults.boolForKey("APPRATED"))
-        return;
-    const auto storeDate = defaults.dateForKey("storeDate");
-    if (!storeDate) {
-        defaults.setBool("APPRATERATERREMIND", false);
-        defaults.setBool("APPRATERCANCEL", false);
-        defaults.setDate("storeDate", platform::Dates::now());
-        defaults.synchronize();
-        return;
-    }
-    if (defaults.boolForKey("APPRATERCANCEL") && !defaults.boolForKey("APPRATERATERREMIND"))
-        return;
-    if (platform::Dates::secondsSince(*storeDate) >= 86400.0)
+    // One daily rule, shared with the prompt itself.
+    if (ZovuruRater::ratingDue())
         presentRatePrompt();
 }
 

@@ -119,7 +119,7 @@ public:
     const std::shared_ptr<platform::Button>& disclaimerButton() const { return disclaimerButton_; }
     const std::shared_ptr<platform::Button>& downArrowButton() const { return downArrowButton_; }
     const std::shared_ptr<platform::PopoverController>& categoryPopOverController() const { return categoryPopOverController_; }
-    const std::shared_ptr<platform::ViewController>& singlePageViewController() const { return singlePageViewController_; }
+    std::shared_ptr<platform::ViewController> singlePageViewController() const { return singlePageViewController_.lock(); }
 
     enum ShareChoice { ShareByFacebook = 0, ShareByTwitter = 1, ShareByEmail = 2 };
 
@@ -172,7 +172,7 @@ private:
     std::shared_ptr<platform::ImageView> errorView_;
     std::shared_ptr<platform::ActivityIndicator> dataLoadingIndicator_;
     std::shared_ptr<platform::PopoverController> categoryPopOverController_;
-    std::shared_ptr<platform::ViewController> singlePageViewController_;
+    std::weak_ptr<platform::ViewController> singlePageViewController_;
 
     json imageList_;  // null while dropped
     std::string selectedCategoryId_ = "0";

@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/foundation/Dates.h"
+#include "platform/services/StoreProductViewController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TestDriver.h"
+#include "promotion/MoreAppsViewController.h"
 #include "screens/CategoryController.h"
 #include "screens/SinglePageViewController.h"
 #include "screens/SinglePageViewController_iPad.h"
@@ -206,6 +209,7 @@ TEST_F(GridControlsTest, TappedThumbnailOpensTheViewerOnACopyOfTheList)
         EXPECT_EQ(grid->singlePageViewController(), navigation->topViewController());
         navigation->popViewController(false);
         runUntilIdle();
+        EXPECT_EQ(grid->singlePageViewController(), nullptr);  // Back ends the viewer
 
         // With the bars hidden it is lifted.
         grid->downArrowButtonPressed(nullptr);
@@ -351,6 +355,57 @@ TEST_F(GridControlsTest, ShareSheetChoicesAndTheirLabels)
     runUntilIdle();
     platform::TestDriver driver(window.get());
     EXPECT_EQ(driver.findText(platform::Bundle::main().localizedString("Cancel")), nullptr);
+}
+
+TEST_F(GridControlsTest, SideActionsOpenTheirScreensPerDevice)
+{
+    for (const char* device : {"phone-4", "tablet"}) {
+        SCOPED_TRACE(device);
+        launch(device);
+        replyList(records(3));
+        const bool tablet = platform::Device::isPad();
+
+        // More apps: modal on the phone; on the tablet a popover the grid does not hold, pointing
+        // down at (379, 930, 10, 40).
+        grid->moreAppsButtonPressed(grid->moreAppsButton().get());
+        runUntilIdle();
+        EXPECT_EQ(eventLabels().back(), "More_Apps_Button_Pressed");
+        if (tablet) {
+            EXPECT_EQ(grid->presentedViewController(), nullptr);
+            const auto& backdrop = window->subviews().back();
+            ASSERT_EQ(backdrop->subviews().size(), 1u);
+            const double arrow = platform::PopoverController::kArrowSize;
+            EXPECT_EQ(backdrop->subviews()[0]->frame(), (platform::Rect{384 - 160, 930 - arrow - 480, 320, 480}));
+            platform::TestDriver(window.get()).tap({10, 10});  // outside closes it
+            runUntilIdle();
+        } else {
+            EXPECT_TRUE(std::dynamic_pointer_cast<MoreAppsViewController>(grid->presentedViewController()));
+            grid->dismissViewController(false);
+        }
+
+        // Legal pages: the class of the device, modal.
+        grid->legalButtonPressed(grid->disclaimerButton().get());
+        runUntilIdle();
+        EXPECT_EQ(eventLabels().back(), "Legal_Button_Pressed");
+        ASSERT_TRUE(grid->presentedViewController());
+        EXPECT_EQ(grid->presentedViewController()->className(), tablet ? "MoreViewController_iPad" : "MoreViewController");
+        grid->dismissViewController(false);
+        runUntilIdle();
+
+        // The store page for the given id (the tablet tells analytics first); Done closes it.
+        const auto events = eventLabels().size();
+        grid->appRaterOpenWithAppId("123456789");
+        auto page = std::dynamic_pointer_cast<platform::StoreProductViewController>(grid->presentedViewController());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->itemIdentifier(), "123456789");
+        EXPECT_EQ(eventLabels().size(), events + (tablet ? 1 : 0));
+        if (tablet) {
+            EXPECT_EQ(eventLabels().back(), "App_Rater_Page_Pressed");
+        }
+        page->done();
+        runUntilIdle();
+        EXPECT_EQ(grid->presentedViewController(), nullptr);
+    }
 }
 
 TEST_F(GridControlsTest, PhoneBarButtonsArePlacedByScreenWidth)
