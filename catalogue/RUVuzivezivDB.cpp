@@ -95,7 +95,10 @@ void RUVuzivezivDB::resetDatabase() { sharedStore().reset(); }
 bool RUVuzivezivDB::isCatalogueStore(const std::string& path)
 {
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    // Read-write (never create): a write cut short by a killed process left a hot journal, which
+    // only a writable connection can roll back; read-only, the store would look broken and be
+    // replaced, favourites and all.
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     // Preparing a statement that names every column the store uses checks tables and columns.
     for (const char* sql : {"SELECT id, name, priority, is_active FROM hd_wallpaper_groups",
                             "SELECT id, name, icon, priority, isnew, group_id, is_active, sync_time "

@@ -31,7 +31,8 @@ public:
     static void resetDatabase();
 
     // True when `path` is an SQLite file holding the catalogue's tables and columns. Start-up
-    // replaces a store file that fails this with the seed. Never creates or changes the file.
+    // replaces a store file that fails this with the seed. Never creates the file; a write that
+    // was cut short is rolled back, as any open of the store would.
     static bool isCatalogueStore(const std::string& path);
 
     // Opens the store path (init) or the given file; the result of the open is not checked:

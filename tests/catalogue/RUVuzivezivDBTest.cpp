@@ -426,6 +426,31 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
     EXPECT_FALSE(fs::exists(path("missing.sqlite")));
     EXPECT_EQ(fs::file_size(path("empty.sqlite")), 0u);
 
+    // A store whose last write was cut short (process killed after the cache spilled into the
+    // file) is still the user's store: the check rolls the write back instead of failing on it.
+    const std::string store = path("store.sqlite");
+    const std::string cutShort = path("cut-short.sqlite");
+    fs::copy_file(seedPath(), store);
+    {
+        RUVuzivezivDB writer(store);
+        writer.insertCategoryImage(json::array({image("1", "5")}));
+        writer.updateFavsStatus_withType("1", "1");
+        writer.insertStatementExicute("PRAGMA cache_size = 1");
+        writer.insertStatementExicute("SAVEPOINT unfinished");
+        writer.insertStatementExicute("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                      "INSERT INTO hd_wallpaper_images (id, small_link, category_id) "
+                                      "SELECT i, hex(randomblob(40)), 5 FROM n");
+        // The files as a killed process leaves them: no lock held, the journal hot.
+        ASSERT_TRUE(fs::exists(store + "-journal"));
+        fs::copy_file(store, cutShort);
+        fs::copy_file(store + "-journal", cutShort + "-journal");
+    }
+    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(cutShort));
+    RUVuzivezivDB reopened(cutShort);
+    const json favourites = reopened.getWallaperFavsData();
+    EXPECT_THAT(column(favourites, "id"), ElementsAre("1"));
+    EXPECT_EQ(reopened.getCategoyWiseImages("5").size(), 1u);
+
     // The seed holds the schema and no rows.
     RUVuzivezivDB seed(seedPath().string());
     for (const char* table : {"hd_wallpaper_groups", "hd_wallpaper_categories", "hd_wallpaper_images"})
