@@ -240,6 +240,10 @@ void AppDelegate::showWaitingOverlay()
     if (!window_ || !window_->rootViewController())
         return;
     setWindowInteraction(false);
+    // A sync started while an overlay is still up (a notification during the wait): only the new
+    // one is taken off when the catalogue arrives, so the old one must not stay over the grid.
+    if (dataLoadingView_)
+        dataLoadingView_->removeFromSuperview();
 
     platform::Rect screen = platform::Screen::bounds();
     dataLoadingView_ = std::make_shared<platform::View>(screen);

@@ -229,3 +229,19 @@ TEST_F(CatalogueSyncTest, WithoutAWindowTheSyncOnlySendsItsRequest)
     EXPECT_FALSE(early->dataLoadingView());
     EXPECT_FALSE(early->reloadButton());
 }
+
+TEST_F(CatalogueSyncTest, ANotificationWhileTheOverlayIsUpLeavesNoOverlayBehindOnceTheCatalogueArrives)
+{
+    launchEmpty();
+    answer(catalogueReply(json::array()));  // failure view, touches on
+    auto first = delegate->dataLoadingView();
+    platform::Application::shared().receiveRemoteNotification({{"aps", {{"type", 1}}}});
+    ASSERT_EQ(pending("gethdCategories").size(), 1u);
+    EXPECT_FALSE(delegate->window()->isUserInteractionEnabled());
+
+    answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+    // Neither overlay is left over the grid to cover it and swallow its touches.
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+    EXPECT_FALSE(first->superview());
+    EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
+}
