@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,14 +60,17 @@ protected:
         platform::Device::reset();
     }
 
-    // Runs the loop on virtual time until `done` holds; the network answers in real time.
-    bool waitFor(const std::function<bool()>& done, double seconds = 30)
+    // Runs the loop on virtual time until `done` holds; the network answers in real time. Each
+    // step lets other processes run: the stand-in draws its pictures in another process on the
+    // same cores, and on a busy machine this loop must not starve it.
+    bool waitFor(const std::function<bool()>& done, double seconds = 90)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             advance(0.01);
+            std::this_thread::yield();
         }
         return true;
     }
