@@ -35,3 +35,8 @@ CREATE TABLE hd_wallpaper_images (
 );
 
 CREATE INDEX hd_wallpaper_images_by_category ON hd_wallpaper_images (category_id);
+
+-- The home category "0": in no group and not active, so never listed, but its row carries the
+-- sync stamp that lets the home list be used for a day and cleared once it is stale.
+INSERT INTO hd_wallpaper_categories (id, name, icon, priority, isnew, group_id, is_active, sync_time)
+VALUES (0, 'Home', '', 0, 0, 0, 0, NULL);

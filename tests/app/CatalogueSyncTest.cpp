@@ -150,7 +150,7 @@ TEST_F(CatalogueSyncTest, CategoriesAddedToAStoredCatalogueAreNew)
     launch();
     answer(catalogueReply(json::array({group("5", "1", {"10", "11", "12"})})));
     auto rows = RUVuzivezivDB::database()->retrieveQueryExecute(
-        "SELECT id, isnew FROM hd_wallpaper_categories ORDER BY id");
+        "SELECT id, isnew FROM hd_wallpaper_categories WHERE id <> 0 ORDER BY id");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["isnew"], "0");
     EXPECT_EQ(rows[1]["isnew"], "0");

@@ -141,7 +141,7 @@ TEST_F(StoreTest, RunnersBindValuesAndReadEverythingAsText)
     EXPECT_EQ(db().insertStatementExicute("INSERT INTO hd_wallpaper_categories (id, name, priority, group_id, is_active) "
                                           "VALUES (?, ?, ?, ?, ?)",
                                           {"5", "Nature", "12", "19", "1"}),
-              1);  // first row id
+              2);  // the row id: the seed's home row has the first
     const json row = categoryRow("5");
     EXPECT_EQ(row["id"], "5");
     EXPECT_EQ(row["priority"], "12");
@@ -205,8 +205,9 @@ TEST_F(StoreTest, ReplaceNullObjectReplacesTopLevelNullsOnly)
 
 TEST_F(StoreTest, OnlyCategoriesAddedToAnExistingCatalogueAreNew)
 {
+    // The seed's home row comes first and is never new.
     sync(json::array({group("19", "Main", "1", "1", json::array({category("5", "19"), category("6", "19")}))}));
-    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0"));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "0"));
 
     db().updateCategorySyncStatus("5");
     const std::string stamp = categoryRow("5")["sync_time"];
@@ -214,14 +215,14 @@ TEST_F(StoreTest, OnlyCategoriesAddedToAnExistingCatalogueAreNew)
     json renamed = category("5", "19", "4");
     renamed["name"] = "Renamed";
     sync(json::array({group("19", "Main", "1", "1", json::array({renamed, category("6", "19"), category("8", "19")}))}));
-    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "1"));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "0", "1"));
     EXPECT_EQ(categoryRow("5")["name"], "Renamed");
     EXPECT_EQ(categoryRow("5")["priority"], "4");
     EXPECT_EQ(categoryRow("5")["sync_time"], stamp);
 
     // The next sync clears the mark even when it brings nothing new.
     sync(json::array({group("19", "Main", "1", "1", json::array())}));
-    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "0"));
+    EXPECT_THAT(column(allRows("hd_wallpaper_categories"), "isnew"), ElementsAre("0", "0", "0", "0"));
 }
 
 TEST_F(StoreTest, SectionsHoldActiveGroupsAndTheirActiveCategoriesByNumericPriority)
@@ -319,7 +320,7 @@ TEST_F(StoreTest, ListIsFreshUntil86400SecondsAfterItsStamp)
 
 TEST_F(StoreTest, StaleHomeListIsClearedButItsFavouritesStay)
 {
-    sync(json::array({group("19", "Main", "1", "1", json::array({category("0", "19")}))}));
+    // The home category's row comes with the seed.
     db().insertCategoryImage(json::array({image("1", "0"), image("2", "0"), image("3", "0"), image("2", "5")}));
     db().updateFavsStatus_withType("2", "1");
     db().updateCategorySyncStatus("0");
@@ -451,9 +452,13 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
     EXPECT_THAT(column(favourites, "id"), ElementsAre("1"));
     EXPECT_EQ(reopened.getCategoyWiseImages("5").size(), 1u);
 
-    // The seed holds the schema and no rows.
+    // The seed holds the schema and only the home category's row: in no group, not active, not
+    // stamped, so it is never listed and its list is fetched on first use.
     RUVuzivezivDB seed(seedPath().string());
-    for (const char* table : {"hd_wallpaper_groups", "hd_wallpaper_categories", "hd_wallpaper_images"})
+    for (const char* table : {"hd_wallpaper_groups", "hd_wallpaper_images"})
         EXPECT_EQ(seed.retrieveQueryExecute(std::string("SELECT * FROM ") + table), json::array()) << table;
+    const json categories = seed.retrieveQueryExecute("SELECT id, group_id, is_active, sync_time FROM hd_wallpaper_categories");
+    EXPECT_EQ(categories, json::parse(R"j([{"id": "0", "group_id": "0", "is_active": "0", "sync_time": "(null)"}])j"));
+    EXPECT_EQ(seed.getRuVuzivezivsCategories(), json::array());
     fs::remove_all(dir);
 }
