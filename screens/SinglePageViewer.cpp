@@ -485,6 +485,15 @@ void SinglePageViewer::setBarShown(bool shown)
             v->setHidden(!shown);
 }
 
+void SinglePageViewer::afterDelay(double seconds, void (SinglePageViewer::*step)())
+{
+    std::weak_ptr<SinglePageViewer> weak = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
+    platform::RunLoop::main().after(seconds, [weak, step] {
+        if (auto self = weak.lock())
+            (self.get()->*step)();
+    }, this);
+}
+
 void SinglePageViewer::stopSlideShowTimer()
 {
     if (slideHsowTimer_)
@@ -537,11 +546,7 @@ void SinglePageViewer::slideShowStopNotifyer()
         slideShowPlayLabel_->setAlpha(0);
     notifier->setTransform(platform::Transform());
     ViewAnimation::commit();
-    std::weak_ptr<SinglePageViewer> weak = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
-    platform::RunLoop::main().after(1.5, [weak] {
-        if (auto self = weak.lock())
-            self->slideShowStopViewFadeOut();
-    }, this);
+    afterDelay(1.5, &SinglePageViewer::slideShowStopViewFadeOut);
 }
 
 void SinglePageViewer::slideShowStopViewFadeOut()

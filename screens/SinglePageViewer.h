@@ -215,6 +215,8 @@ private:
     void layoutPhoneControls();
     void setBarShown(bool shown);
     void stopSlideShowTimer();
+    // Calls `step` on this viewer `seconds` from now unless the viewer has gone by then.
+    void afterDelay(double seconds, void (SinglePageViewer::*step)());
     std::shared_ptr<platform::View> noticeHost() const;
     std::shared_ptr<platform::ProgressHUD> makeNotice();
     void reconcileFavourites();

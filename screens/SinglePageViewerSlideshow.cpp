@@ -82,11 +82,7 @@ void SinglePageViewer::slideShowButtonPressed(platform::View*)
         slideShowNotifier_->setText(text("SlideShowStarted"));
     slideShowStartNotifyer();
     isSlidePlay_ = true;
-    std::weak_ptr<SinglePageViewer> weak = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
-    platform::RunLoop::main().after(0.0, [weak] {
-        if (auto self = weak.lock())
-            self->startShow();
-    }, this);
+    afterDelay(0.0, &SinglePageViewer::startShow);
     setBarShown(false);
 }
 
@@ -135,11 +131,7 @@ void SinglePageViewer::slideShowStartNotifyer()
         slideShowPlayLabel_->setAlpha(1);
     notifier->setTransform(Transform());
     ViewAnimation::commit();
-    std::weak_ptr<SinglePageViewer> weak = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
-    platform::RunLoop::main().after(2.0, [weak] {
-        if (auto self = weak.lock())
-            self->viewFadeOut();
-    }, this);
+    afterDelay(2.0, &SinglePageViewer::viewFadeOut);
 }
 
 void SinglePageViewer::viewFadeOut()
