@@ -23,7 +23,9 @@ fi
 work="$build/run/endpoint"
 mkdir -p "$work"
 rm -f "$work/port"
-"$build/tools/endpoint-server/endpoint-server" --dir "$work" \
+# In a session of its own, so a Ctrl-C in the terminal reaches only the app: the app's exit
+# still reports to the stand-in, which the trap stops once the app has ended.
+setsid "$build/tools/endpoint-server/endpoint-server" --dir "$work" \
   --settings-out "$work/settings.plist" --ready-file "$work/port" >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT INT TERM
