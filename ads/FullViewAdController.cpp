@@ -5,7 +5,6 @@
 #include "ads/FeatureAd.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JsonValue.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AppLovinClient.h"
 #include "platform/services/AppsfireClient.h"
@@ -84,11 +83,6 @@ void FullViewAdController::adCallWithCompanyName(const std::string& name)
     case 6: zovuruFullviewAdCall(); break;
     default: break;  // unknown: the request ends here
     }
-}
-
-std::optional<std::string> FullViewAdController::getImageData(const std::string& fileName) const
-{
-    return platform::files::read(ReadNWrite::cacheFilePath(fileName));
 }
 
 // ---- The networks ----

@@ -48,9 +48,6 @@ public:
     void interstitialDidReceive(platform::AdMobInterstitial& ad) override;
     void interstitialDidFail(platform::AdMobInterstitial& ad, const std::string& error) override;
 
-    // The bytes of a file in the cache folder, or none.
-    std::optional<std::string> getImageData(const std::string& fileName) const;
-
     // The list used when the server sent none.
     static json defaultFullViewAdCompanyList();
 
