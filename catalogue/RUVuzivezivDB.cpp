@@ -322,7 +322,8 @@ json RUVuzivezivDB::getWallaperFavsData()
     return retrieveQueryExecute("SELECT * FROM hd_wallpaper_images WHERE isfavs = 1");
 }
 
-void RUVuzivezivDB::updateFavsStatus_withType(const std::string& imageId, const std::string& status)
+bool RUVuzivezivDB::updateFavsStatus_withType(const std::string& imageId, const std::string& status)
 {
-    run("UPDATE hd_wallpaper_images SET isfavs = ? WHERE id = ?", {status, imageId});
+    return run("UPDATE hd_wallpaper_images SET isfavs = ? WHERE id = ?", {status, imageId}) &&
+           sqlite3_changes(_database) > 0;
 }

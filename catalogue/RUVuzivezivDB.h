@@ -77,8 +77,9 @@ public:
     void deleteHomeCategoryData(const std::string& categoryId);
 
     json getWallaperFavsData();
-    // Sets isfavs ("1" or "0") on every stored row of the image, in every category.
-    void updateFavsStatus_withType(const std::string& imageId, const std::string& status);
+    // Sets isfavs ("1" or "0") on every stored row of the image, in every category. False when no
+    // row changed: the store refused the write (busy, damaged) or does not hold the wallpaper.
+    bool updateFavsStatus_withType(const std::string& imageId, const std::string& status);
 
 private:
     bool run(const std::string& sql, const std::vector<std::string>& values);

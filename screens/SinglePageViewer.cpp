@@ -701,8 +701,8 @@ void SinglePageViewer::favsButtonPressed(platform::View*)
         return;
     if (!favsButton_->isSelected()) {
         favsButton_->setSelected(true);
-        favStatusUpdate();
-        completeProcessViewWithTitle(text("FavsAddedTitle"));
+        if (favStatusUpdate())
+            completeProcessViewWithTitle(text("FavsAddedTitle"));
         return;
     }
     auto alert = platform::AlertView::make(text("FavsRemoveTitle"), text("FavsRemoveMessage"),
@@ -716,8 +716,8 @@ void SinglePageViewer::alertView_clickedButtonAtIndex(platform::AlertView& alert
 {
     if (alert.tag() == kRemoveAlertTag && buttonIndex == 1 && favsButton_) {
         favsButton_->setSelected(false);
-        favStatusUpdate();
-        completeProcessViewWithTitle(text("FavsRemoveTitle"));
+        if (favStatusUpdate())
+            completeProcessViewWithTitle(text("FavsRemoveTitle"));
     }
     if (alert.tag() == kReduceMotionAlertTag)
         reduceMotionAdviceAnswered(buttonIndex);
@@ -731,14 +731,19 @@ void SinglePageViewer::actionSheet_clickedButtonAtIndex(platform::ActionSheet& s
         shareChoice(sheet, buttonIndex);
 }
 
-void SinglePageViewer::favStatusUpdate()
+bool SinglePageViewer::favStatusUpdate()
 {
     const int index = currentVisitPageNUmber_;
     if (!favsButton_ || index < 0 || index >= pageCount())
-        return;
+        return false;
     const std::string status = favsButton_->isSelected() ? "1" : "0";
     const std::string id = JsonValue::textValue(JsonValue::member(imageList_[std::size_t(index)], "id"));
-    RUVuzivezivDB::database()->updateFavsStatus_withType(id, status);
+    if (!RUVuzivezivDB::database()->updateFavsStatus_withType(id, status)) {
+        // Not in the store means gone at the next opening: say so rather than confirm it.
+        favsButton_->setSelected(status != "1");
+        platform::AlertView::make(text("FavsNotSavedTitle"), text("FavsNotSavedMessage"), nullptr, text("Ok"))->show();
+        return false;
+    }
     if (json& current = imageList_[std::size_t(index)]; current.is_object())
         current["isfavs"] = status;
     // The store marks every row of the wallpaper; so does the list, for every record with its id
@@ -747,6 +752,7 @@ void SinglePageViewer::favStatusUpdate()
         for (json& record : imageList_)
             if (record.is_object() && JsonValue::textValue(JsonValue::member(record, "id")) == id)
                 record["isfavs"] = status;
+    return true;
 }
 
 void SinglePageViewer::favsButtonStatusSet(int index)

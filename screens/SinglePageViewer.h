@@ -131,7 +131,9 @@ public:
     platform::ProgressHUD::TaskStep myProgressTask();
     void completeProcessViewWithTitle(const std::string& title);
     void favsButtonPressed(platform::View* sender);
-    void favStatusUpdate();
+    // Writes the button's state to the store and the list. When the store refuses it, the button
+    // goes back and an alert says so; false then.
+    bool favStatusUpdate();
     void favsButtonStatusSet(int index);
     void alertView_clickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
     // Sheets answer by tag: the tablet's preview choice and the share choice.

@@ -313,23 +313,73 @@ TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
     EXPECT_EQ(viewer->imageList()[3]["isfavs"], "0");
     EXPECT_EQ(viewer->HUD()->labelText(), text("FavsRemoveTitle"));
 
-    // Records without an id are no wallpaper in common: marking one leaves the others.
+    // Records without an id cannot be stored, so cannot be marked; nor are they one wallpaper.
     json anonymous = wallpapers(3);
     for (json& record : anonymous)
         record.erase("id");
     auto noIds = open(anonymous, 0);
     finish(0);
     noIds->favsButtonPressed(nullptr);
-    EXPECT_EQ(noIds->imageList()[0]["isfavs"], "1");
+    EXPECT_FALSE(noIds->favsButton()->isSelected());
+    EXPECT_EQ(noIds->imageList()[0]["isfavs"], "0");
     EXPECT_EQ(noIds->imageList()[1]["isfavs"], "0");
+}
+
+TEST_F(ViewerTest, AFavouriteTheStoreRefusesIsNotConfirmed)
+{
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        platform::Device::select(tablet ? "tablet" : "phone-4");
+        makeWindow();
+        const json list = wallpapers(2);
+        RUVuzivezivDB::database()->insertCategoryImage(list);
+        RUVuzivezivDB::database()->updateFavsStatus_withType("101", "1");
+        json shown = list;
+        shown[1]["isfavs"] = "1";
+        auto viewer = tablet ? open<SinglePageViewController_iPad>(shown, 0) : open(shown, 0);
+        finish(0);
+
+        // Another program holds the store: adding is refused, the button goes back, an alert tells.
+        auto other = std::make_unique<RUVuzivezivDB>((fs::path(home.path()) / "RUVuziveziv.sqlite").string());
+        other->insertStatementExicute("BEGIN EXCLUSIVE");
+        viewer->favsButtonPressed(nullptr);
+        runUntilIdle();
+        EXPECT_FALSE(viewer->favsButton()->isSelected());
+        EXPECT_EQ(viewer->imageList()[0]["isfavs"], "0");
+        EXPECT_EQ(alertText(), text("FavsNotSavedTitle") + "|" + text("FavsNotSavedMessage"));
+        EXPECT_FALSE(viewer->HUD());
+        platform::TestDriver driver(window.get());
+        ASSERT_TRUE(driver.tapButton(text("Ok")));
+
+        // Removing is refused the same way: the mark stays.
+        settleAt(*viewer, 1);
+        finish(1);
+        ASSERT_TRUE(viewer->favsButton()->isSelected());
+        viewer->favsButtonPressed(nullptr);
+        ASSERT_TRUE(driver.tapButton(text("Remove")));
+        EXPECT_TRUE(viewer->favsButton()->isSelected());
+        EXPECT_EQ(viewer->imageList()[1]["isfavs"], "1");
+        EXPECT_EQ(alertText(), text("FavsNotSavedTitle") + "|" + text("FavsNotSavedMessage"));
+        EXPECT_FALSE(viewer->HUD());
+        ASSERT_TRUE(driver.tapButton(text("Ok")));
+
+        other.reset();
+        const json favourites = RUVuzivezivDB::database()->getWallaperFavsData();
+        ASSERT_EQ(favourites.size(), 1u);
+        EXPECT_EQ(favourites[0]["id"], "101");
+        nav->popViewController(false);
+        runUntilIdle();
+    }
 }
 
 TEST_F(ViewerTest, ANoticeOutlivesBackWithoutTouchingTheViewer)
 {
+    RUVuzivezivDB::database()->insertCategoryImage(wallpapers(3));
     auto viewer = open(wallpapers(3), 0);
     finish(0);
     viewer->favsButtonPressed(nullptr);
     auto hud = viewer->HUD();
+    ASSERT_TRUE(hud);
     viewer->backButtonPressesd(nullptr);
     std::weak_ptr<SinglePageViewer> gone = viewer;
     viewer.reset();

@@ -142,7 +142,7 @@ TEST(ShippedResourcesTest, StringTableHasATextForEveryKeyTheAppLooksUp)
              "SendingFailed", "Facebook", "Twitter", "Instagram", "Add To Contact", "UnAbleToShare", "YouNeedInstragram",
              "AddedToContact", "SavedToContact", "PopularButton", "RecentButton", "RandomButton", "NoFavsTitle",
              "NoFavsMessage", "PreviewTitle", "ImageLoading", "ImageLoadingError", "FavsAddedTitle", "FavsRemoveTitle",
-             "FavsRemoveMessage", "SlideShowStarted", "SlideShowEnded", "SlideShowStopped", "CANTSAVE",
+             "FavsRemoveMessage", "FavsNotSavedTitle", "FavsNotSavedMessage", "SlideShowStarted", "SlideShowEnded", "SlideShowStopped", "CANTSAVE",
              "ImageCantSaveMessage", "ImageSavingTitle", "ImageSavedTitle", "ReduceMotionTitle", "ReduceMotionDescription",
              "IUNDERSTAND", "START", "RESET", "Congratulations"})
         EXPECT_FALSE(b.localizedString(key).empty()) << key;
