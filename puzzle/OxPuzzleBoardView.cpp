@@ -130,9 +130,10 @@ void OxPuzzleBoardView::reportMove(Point p)
         d->puzzleBoard_emptyTileDidMovedTo(this, p);
 }
 
-void OxPuzzleBoardView::reportWinIfFinished()
+void OxPuzzleBoardView::reportWinIfFinished(std::uint64_t move)
 {
-    if (!board_->isBoardFinished())
+    // An earlier slide that ends after a later move solved the board leaves the win to that move.
+    if (move != moves_ || !board_->isBoardFinished())
         return;
     if (auto d = delegate_.lock())
         d->puzzleBoardDidFinished(this);
@@ -154,6 +155,7 @@ void OxPuzzleBoardView::movingThisTile(Point p)
     if (d == OxPuzzleDirectionNone)
         return;
     board_->swapTileAtPoint_withPoint(p, {p.x + OxPuzzleDirectionDx(d), p.y + OxPuzzleDirectionDy(d)});
+    ++moves_;
     if (tile)
         moveTile_withDirection(tile, d);
     reportMove(p);
@@ -165,15 +167,16 @@ void OxPuzzleBoardView::moveTile_withDirection(const std::shared_ptr<ImageView>&
     target = target.offsetBy(OxPuzzleDirectionDx(direction) * tileWidth_, OxPuzzleDirectionDy(direction) * tileHeight_);
     std::weak_ptr<OxPuzzleBoardView> weak = self();
     const std::weak_ptr<OxPuzzleBoard> game = board_;
+    const std::uint64_t move = moves_;
     platform::ViewAnimation::animate(
         kSlideDuration, 0, platform::AnimationOptionAllowUserInteraction, [&] { tile->setFrame(target); },
-        [weak, game](bool finished) {
+        [weak, game, move](bool finished) {
             auto v = weak.lock();
             // A slide cut short leaves the ordering and the win to the move that took over.
             if (!finished || !v || v->board_ != game.lock())
                 return;
             v->orderingTile();
-            v->reportWinIfFinished();
+            v->reportWinIfFinished(move);
         });
 }
 
@@ -266,17 +269,20 @@ void OxPuzzleBoardView::moveTile_withDirection_fromTilePoint(const std::shared_p
     const bool moves = direction != OxPuzzleDirectionNone && board_->validMove(p) == direction;
     // The model follows the tile's frame at once (as a tap's move does), so a tap or a new drag
     // during the slide sees tiles and model in step, even when this slide is cut short.
-    if (moves)
+    if (moves) {
         board_->swapTileAtPoint_withPoint(p, target);
+        ++moves_;
+    }
     std::weak_ptr<OxPuzzleBoardView> weak = self();
     const std::weak_ptr<OxPuzzleBoard> game = board_;
+    const std::uint64_t move = moves_;
     platform::ViewAnimation::animate(
         kSlideDuration, 0, platform::AnimationOptionAllowUserInteraction,
         [&] {
             tile->setTransform(platform::Transform::identity());
             tile->setFrame(frame);
         },
-        [weak, game, moves, p](bool finished) {
+        [weak, game, moves, move, p](bool finished) {
             auto v = weak.lock();
             if (!v || v->board_ != game.lock())
                 return;
@@ -286,6 +292,6 @@ void OxPuzzleBoardView::moveTile_withDirection_fromTilePoint(const std::shared_p
             if (!finished)
                 return;
             v->orderingTile();
-            v->reportWinIfFinished();
+            v->reportWinIfFinished(move);
         });
 }

@@ -56,7 +56,8 @@ private:
     std::shared_ptr<platform::ImageView> tileViewAtPoint(platform::Point p) const;
     std::shared_ptr<OxPuzzleBoardView> self();
     void reportMove(platform::Point p);
-    void reportWinIfFinished();
+    // Reports a solved board from the slide of the latest move only.
+    void reportWinIfFinished(std::uint64_t move);
 
     double tileWidth_ = 0;
     double tileHeight_ = 0;
@@ -66,4 +67,5 @@ private:
     std::shared_ptr<platform::ImageView> draggedTile_;
     int direction_ = OxPuzzleDirectionNone;
     bool gesturesAdded_ = false;
+    std::uint64_t moves_ = 0;  // moves made in the model, counted across games
 };

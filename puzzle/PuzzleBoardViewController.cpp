@@ -342,17 +342,21 @@ void PuzzleBoardViewController::puzzleBoardDidFinished(OxPuzzleBoardView* board)
 {
     if (!board)
         return;
+    // Moves during the fade would solve the board again and win twice.
+    board->setUserInteractionEnabled(false);
     auto whole = std::make_shared<ImageView>(gambar_);
     whole->setFrame(board->bounds());
     whole->setAlpha(0);
     board->addSubview(whole);
     std::weak_ptr<PuzzleBoardViewController> weak =
         std::dynamic_pointer_cast<PuzzleBoardViewController>(shared_from_this());
+    const std::weak_ptr<OxPuzzleBoard> game = board->board();
     platform::ViewAnimation::animate(
         kWinFadeSeconds, [&] { whole->setAlpha(1); },
-        [weak](bool) {
+        [weak, game](bool) {
             auto self = weak.lock();
-            if (!self)
+            // START or RESET during the fade began a new game: the old win is over.
+            if (!self || !self->board_ || self->board_->board() != game.lock())
                 return;
             if (self->startButton_)
                 self->startButton_->setSelected(false);

@@ -124,6 +124,33 @@ TEST_F(OxPuzzleBoardViewTest, TapMovesATileNextToTheBlankOnly)
     EXPECT_EQ(delegate->log, std::vector<std::string>{"finished"});
 }
 
+TEST_F(OxPuzzleBoardViewTest, TwoMovesWithinOneSlideReportTheWinOnce)
+{
+    // Tile 7 and then tile 8 to the left, the second before the first has finished sliding: the
+    // first slide's end already finds the board solved.
+    const OxPuzzleBoard::Grid twoLeft{{1, 2, 3}, {4, 5, 6}, {0, 7, 8}};
+    const struct {
+        const char* what;
+        bool dragFirst;
+    } cases[] = {{"two taps", false}, {"a drag, then a tap", true}};
+    for (const auto& c : cases) {
+        window.removeAllSubviews();
+        delegate->log.clear();
+        start(twoLeft);
+        if (c.dragFirst)
+            drag(cellCentre(2, 3), {-80, 0});
+        else
+            tap(cellCentre(2, 3));
+        advance(0.05);
+        tap(cellCentre(3, 3));
+        advance(1);
+        EXPECT_TRUE(board->board()->isBoardFinished()) << c.what;
+        EXPECT_EQ(std::count(delegate->log.begin(), delegate->log.end(), "finished"), 1) << c.what;
+        EXPECT_EQ(delegate->log.back(), "finished") << c.what;
+        expectInStep();
+    }
+}
+
 TEST_F(OxPuzzleBoardViewTest, MovesWorkWithoutADelegate)
 {
     start(oneLeft);

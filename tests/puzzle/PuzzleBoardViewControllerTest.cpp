@@ -220,6 +220,47 @@ TEST_F(PuzzleScreenTest, WinFadesInThePictureThenStopsAndCongratulates)
     EXPECT_EQ(eventLabels(), (std::vector<std::string>{"Time : " + finalTime, "Puzzle_FullView_Ads"}));
 }
 
+TEST_F(PuzzleScreenTest, AWinIsCongratulatedOnceAndNotAfterANewGameBegan)
+{
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+    open();
+    auto board = screen->board();
+    auto solveByATap = [&] {
+        driver->tap(*screen->startButton());
+        board->board()->setTiles({{1, 2, 3}, {4, 5, 6}, {7, 0, 8}});
+        board->drawPuzzle();
+        driver->tap(board->convertPointTo({250, 250}, nullptr));  // tile 8 into the blank
+        driver->advance(OxPuzzleBoardView::kSlideDuration);       // the win is reported, the fade begins
+    };
+
+    // Tile 8 out of its place and back during the fade: the board takes no touches any more.
+    solveByATap();
+    EXPECT_FALSE(board->isUserInteractionEnabled());
+    driver->tap(board->convertPointTo({150, 250}, nullptr));
+    driver->advance(OxPuzzleBoardView::kSlideDuration);
+    driver->tap(board->convertPointTo({250, 250}, nullptr));
+    driver->advance(1);
+    EXPECT_EQ(screen->step(), 1);
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(eventLabels().size(), 1u);
+    ASSERT_TRUE(driver->tapButton(text("Ok")));
+    const std::size_t events = eventLabels().size();
+
+    // START during the fade: the new game plays on, nothing of the old win follows.
+    solveByATap();
+    driver->advance(0.05);
+    driver->tap(*screen->startButton());
+    driver->advance(1);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(eventLabels().size(), events);
+    EXPECT_TRUE(screen->clockRuns());
+    EXPECT_EQ(clock(), "00:00:01");
+    EXPECT_TRUE(board->isUserInteractionEnabled());
+    EXPECT_TRUE(screen->startButton()->isSelected());
+    EXPECT_TRUE(screen->playButton()->isSelected());
+    EXPECT_EQ(screen->startButton()->currentTitle(), text("RESET"));
+}
+
 TEST_F(PuzzleScreenTest, LayoutByScreenHeight)
 {
     open("phone-3.5");  // the interface file's places stand
