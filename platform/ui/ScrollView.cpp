@@ -232,7 +232,9 @@ void ScrollView::dragEnded(bool cancelled)
     Point target = settleTarget(v);
     Point o = contentOffset();
     double distance = std::hypot(target.x - o.x, target.y - o.y);
-    bool decelerate = distance > 0.5;
+    // A paging drag let go (almost) on another page has no way left to go, but it turned the
+    // page: it ends like a throw, so the delegate hears of the release and of the settle.
+    bool decelerate = distance > 0.5 || (paging_ && target != dragStart_);
     if (auto d = delegate())
         d->scrollViewDidEndDragging_willDecelerate(*this, decelerate);
     if (!decelerate) {

@@ -166,6 +166,24 @@ TEST_F(ViewerTest, AReleasedDragPreloadsFourPagesInItsDirectionWithoutBudget)
     EXPECT_EQ(viewer->SinglePageScrollType(), SinglePageViewer::Backward);
 }
 
+TEST_F(ViewerTest, ASlowDragOfExactlyOnePageSettlesOnTheNextPage)
+{
+    json list = wallpapers(10);
+    RUVuzivezivDB::database()->insertCategoryImage(list);
+    RUVuzivezivDB::database()->updateFavsStatus_withType("101", "1");
+    auto viewer = open(list, 0);
+    platform::TestDriver driver(window.get());
+    // Released within half a point of page 1, after a hold: nothing is left to decelerate.
+    driver.drag({319.8, 300}, {0.1, 300}, 1.0, 20, 0.5);
+    driver.advance(1);
+    EXPECT_EQ(viewer->singlePageScrollView()->contentOffset().x, 320);
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 1);
+    EXPECT_EQ(sharedLastPageIndex, 1);
+    EXPECT_TRUE(viewer->favsButton()->isSelected());
+    EXPECT_EQ(viewer->impressionArray(), json::parse(R"([{"id":"101","no_of_View":"1","no_of_download":"0"}])"));
+    EXPECT_EQ(pages(*viewer), (std::set<int>{0, 1, 2, 3, 4}));  // the release preloaded ahead
+}
+
 TEST_F(ViewerTest, SettlingCountsAViewMakesThePageAndTrimsFarPagesBehindAtTenPages)
 {
     auto viewer = open(wallpapers(50), 0);  // pages 0, 1

@@ -117,6 +117,8 @@ TEST_F(ScrollViewTest, DragsSettleOnPagesInThePlatformsOrder)
         {"a slow drag under half a page springs back", 200, 0.5, 0.3, 0, thrown},
         {"a slow drag past half a page moves on", 300, 0.5, 0.3, 480, thrown},
         {"a long fast throw moves only one page", 450, 0.1, 0, 480, thrown},
+        // Released within half a point of the next page: it still reports its end.
+        {"a slow drag of a whole page settles there", 479.7, 1.0, 0.3, 480, thrown},
     };
     for (auto& c : cases) {
         scroll->setContentOffset({0, 0});
