@@ -33,6 +33,13 @@ namespace {
 // Settles since the last page-browse ad, carried from one phone viewer to the next.
 int phonePageBrowseCount = 0;
 
+// The impression upload's delegate: the reply is of no use, and holding the viewer instead would
+// keep it and its full-screen pages alive after Back until the upload ends.
+class IgnoredReply : public AsyncDataLoaderDelegate {
+public:
+    void returnResult(const json&) override {}
+};
+
 std::string text(const std::string& key)
 {
     return platform::Bundle::main().localizedString(key);
@@ -471,7 +478,7 @@ void SinglePageViewer::updateImageImpressionWithType_impressionObject(int type, 
 void SinglePageViewer::imageImpressionUpdate()
 {
     auto request = std::make_shared<ZovuruAsyncData>();
-    request->setDelegate(std::static_pointer_cast<SinglePageViewer>(shared_from_this()));
+    request->setDelegate(std::make_shared<IgnoredReply>());
     request->initwithData_withMethod(json{{"image_data", impressionArray_}}, "updateImageImpression");
 }
 

@@ -28,7 +28,7 @@
 // counts views for the server; shows and hides its bar on a tap; marks favourites.
 //
 // Make it with std::make_shared, give it the list and the index, then push it. The page views
-// refer to it without holding it; a running impression upload and an open alert hold it.
+// refer to it without holding it; an open alert holds it.
 class SinglePageViewer : public platform::ViewController,
                          public platform::ScrollViewDelegate,
                          public SingleImageDownloaderDelegate,

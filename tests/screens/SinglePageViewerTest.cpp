@@ -292,6 +292,26 @@ TEST_F(ViewerTest, ImpressionsGoInBatchesOfTenDistinctWallpapersAndOnBack)
     EXPECT_EQ(uploads().size(), 2u);
 }
 
+TEST_F(ViewerTest, BackEndsTheViewerWhileItsImpressionUploadIsStillUnanswered)
+{
+    auto viewer = open(wallpapers(3), 0);
+    settleAt(*viewer, 1);
+    viewer->backButtonPressesd(nullptr);
+    std::weak_ptr<SinglePageViewer> gone = viewer;
+    viewer.reset();
+    advance(1);
+    ASSERT_EQ(uploads().size(), 1u);
+    std::size_t upload = fake->npos;
+    for (std::size_t i = 0; i < fake->count(); ++i)
+        if (fake->request(i).body.find("updateImageImpression") != std::string::npos)
+            upload = i;
+    ASSERT_FALSE(fake->requests()[upload].answered || fake->requests()[upload].cancelled);
+    EXPECT_TRUE(gone.expired());
+    // The reply, when it comes, is ignored.
+    fake->respond(upload, 200, R"({"status":200,"data":{"ok":1}})");
+    runUntilIdle();
+}
+
 TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
 {
     json list = wallpapers(4);
