@@ -44,6 +44,12 @@ void FullViewAdController::callPageBrowseAdCallWithViewController(const std::sha
     anotherAdCall();
 }
 
+bool FullViewAdController::screenGone() const
+{
+    auto screen = adShowerController_.lock();
+    return !screen || !screen->isViewLoaded() || !screen->view()->window();
+}
+
 void FullViewAdController::anotherAdCall()
 {
     if (fullViewAdCompnayList_.empty() || screenGone())
@@ -130,8 +136,8 @@ void FullViewAdController::adMobFullScreenAdCall()
 
 void FullViewAdController::interstitialDidReceive(platform::AdMobInterstitial& ad)
 {
-    if (auto screen = adShowerController())
-        ad.presentFromRootViewController(screen);
+    if (!screenGone())
+        ad.presentFromRootViewController(adShowerController());
 }
 
 void FullViewAdController::interstitialDidFail(platform::AdMobInterstitial&, const std::string&) { moveOn(); }

@@ -59,8 +59,8 @@ public:
 private:
     // Drops entry 0 and asks the next network.
     void moveOn();
-    // A request whose screen has gone shows nothing more.
-    bool screenGone() const { return adShowerController_.expired(); }
+    // A request whose screen has gone, or left its window (a popped viewer), shows nothing more.
+    bool screenGone() const;
 
     std::weak_ptr<platform::ViewController> adShowerController_;
     json fullViewAdCompnayList_ = json::array();

@@ -89,7 +89,7 @@ void SinglePageViewer::imageSaveONPhotoLibrary()
     if (platform::Device::isPad() && modelNumber() < kFirstFullScreenTabletModel)
         picture = iPadImageCreate(picture);
 
-    // The delayed steps hold the viewer, so they happen even after Back.
+    // The notice and the advice hold the viewer, so they come even after Back; the ad does not.
     auto self = std::static_pointer_cast<SinglePageViewer>(shared_from_this());
     auto& loop = platform::RunLoop::main();
     auto outcome = std::make_shared<SaveOutcome>();
@@ -112,7 +112,7 @@ void SinglePageViewer::imageSaveONPhotoLibrary()
     const long long saves = defaults.integerForKey("ImageSaveLimit") + 1;
     defaults.setInteger("ImageSaveLimit", saves);
     if (saves >= kSavesPerAd) {
-        loop.after(kSaveAdDelay, [self] { self->callFullviewAds(); }, this);
+        afterDelay(kSaveAdDelay, &SinglePageViewer::callFullviewAds);
         defaults.setInteger("ImageSaveLimit", 0);
     }
     if (!defaults.boolForKey("REDUCEMOTIONOK"))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ads/FeatureAd.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -32,6 +33,7 @@
 #include "screens/SinglePageViewController.h"
 #include "screens/SinglePageViewController_iPad.h"
 #include "screens/sharedLastPageIndex.h"
+#include "services/util/ReadNWrite.h"
 #include "tests/screens/ViewerFixture.h"
 
 namespace fs = std::filesystem;
@@ -221,6 +223,51 @@ TEST_F(SharingTest, EveryFifthSaveAsksForAFullScreenAdAfterItsDelayAndTheCountCa
     advance(4);
     EXPECT_EQ(UserDefaults::standard().integerForKey("ImageSaveLimit"), 1);
     EXPECT_EQ(events("Third_Party_Fullview_Ads"), 1);
+}
+
+TEST_F(SharingTest, TheFifthSavesAdShowsNothingOverTheGridAfterBack)
+{
+    // Only the featured-app ad has something to show.
+    ReadNWrite::folderCreateOnDocumentDirecotoryWithName(album());
+    ReadNWrite::writeToDucumentDirectory("fullViewAdComanySerialList",
+                                         json::array({{{"advertiser_name", "zovuru"}, {"priority_serial", "1"}}}));
+    ReadNWrite::writeToDucumentDirectory("featureAdList",
+                                         json::array({{{"appId", "900000301"}, {"app_urlscheme", "starpuzzle"},
+                                                       {"cancel_position", "right"}}}));
+    ASSERT_TRUE(platform::files::writeAtomically(ReadNWrite::cacheFilePath("featureAppImage"), Image(64, 96, 1).pngData()));
+    const struct {
+        const char* what;
+        bool adviceAcknowledged;  // else the advice's own delayed step still holds the viewer at 2.2 s
+        bool back;
+        std::size_t ads;
+    } cases[] = {
+        {"staying", true, false, 1},
+        {"back, advice acknowledged", true, true, 0},
+        {"back, advice pending", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeWindow();
+        UserDefaults::standard().setBool("REDUCEMOTIONOK", c.adviceAcknowledged);
+        UserDefaults::standard().setInteger("ImageSaveLimit", 4);
+        auto viewer = openLoaded(3, 0);
+        viewer->saveButtonPressed(nullptr);
+        advance(0.5);
+        if (c.back)
+            viewer->backButtonPressesd(nullptr);
+        std::weak_ptr<SinglePageViewer> gone = viewer;
+        viewer.reset();
+        advance(1.5);
+        // Once the notice is up, only the advice still waiting holds the viewer, never the ad.
+        EXPECT_EQ(gone.expired(), c.back && c.adviceAcknowledged);
+        advance(1.5);
+        EXPECT_EQ(driver().findAll<FeatureAd>().size(), c.ads);
+        for (auto* ad : driver().findAll<FeatureAd>())
+            ad->removeFromSuperview();
+        for (const auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        advance(5);
+    }
 }
 
 TEST_F(SharingTest, TheReduceMotionAdviceFollowsEachSaveUntilAcknowledged)
