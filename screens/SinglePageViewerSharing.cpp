@@ -299,8 +299,8 @@ bool SinglePageViewer::setContactPicture(int recordID, const ImagePtr& picture)
     const std::string png = picture->pngData();
     if (png.empty())
         return false;
-    // The old picture goes first, so a contact never keeps it beside the new one.
-    return book->removeImageData(recordID) && book->save() && book->setImageData(recordID, png) && book->save();
+    // One write replaces the old picture, so a write that fails leaves the contact as it was.
+    return book->setImageData(recordID, png) && book->save();
 }
 
 void SinglePageViewer::reportContactPicture(bool saved)

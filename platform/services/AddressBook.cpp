@@ -10,6 +10,7 @@ namespace {
 
 AddressBookAuthorizationStatus g_status = AddressBookAuthorizationStatus::NotDetermined;
 bool g_answer = true;
+bool g_pictureWritesFail = false;
 
 const char* const kStandInPeople = R"([
   {"id": 1, "firstName": "Anna", "lastName": "Berg"},
@@ -58,6 +59,7 @@ std::string AddressBookPerson::compositeName() const
 AddressBookAuthorizationStatus AddressBook::authorizationStatus() { return g_status; }
 void AddressBook::setAuthorizationStatus(AddressBookAuthorizationStatus status) { g_status = status; }
 void AddressBook::setAccessAnswer(bool granted) { g_answer = granted; }
+void AddressBook::setPictureWritesFail(bool fail) { g_pictureWritesFail = fail; }
 
 void AddressBook::requestAccessWithCompletion(std::function<void(bool granted)> completion)
 {
@@ -135,7 +137,8 @@ bool AddressBook::save(std::string* error)
     while (!changes_.empty()) {
         const auto& [recordID, data] = *changes_.begin();
         const std::string path = picturePath(recordID);
-        const bool ok = data.empty() ? files::removeFile(path) : files::writeAtomically(path, data);
+        const bool ok =
+            data.empty() ? files::removeFile(path) : !g_pictureWritesFail && files::writeAtomically(path, data);
         if (!ok)
             return fail("the picture of contact " + std::to_string(recordID) + " cannot be written");
         changes_.erase(changes_.begin());

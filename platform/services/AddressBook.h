@@ -28,6 +28,8 @@ public:
     static void setAuthorizationStatus(AddressBookAuthorizationStatus status);
     // What the user answers when asked for access (yes unless a test says otherwise).
     static void setAccessAnswer(bool granted);
+    // Tests: writing a picture fails, as on a full disk; removing one still works.
+    static void setPictureWritesFail(bool fail);
     // Asks the user while the status is not determined; the completion comes on a later turn and
     // says whether access is granted.
     static void requestAccessWithCompletion(std::function<void(bool granted)> completion);

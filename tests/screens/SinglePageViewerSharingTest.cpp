@@ -97,6 +97,7 @@ protected:
         platform::PhotoLibrary::setAuthorizationStatus(platform::PhotoAuthorizationStatus::Authorized);
         platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorizationStatus::NotDetermined);
         platform::AddressBook::setAccessAnswer(true);
+        platform::AddressBook::setPictureWritesFail(false);
         platform::DocumentInteractionController::removeAllApplications();
         platform::Application::reset();
     }
@@ -623,6 +624,25 @@ TEST_F(SharingTest, WithoutContactsAccessTheContactKeepsItsPictureAndTheUserIsTo
     EXPECT_FALSE(nav->presentedViewController());
     EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ContactPictureFailedMessage"));
     EXPECT_FALSE(platform::files::exists(platform::files::join(platform::AddressBook::directory(), "1.image")));
+}
+
+TEST_F(SharingTest, AContactKeepsItsOldPictureWhenTheNewOneCannotBeWritten)
+{
+    platform::AddressBook::setAuthorizationStatus(platform::AddressBookAuthorizationStatus::Authorized);
+    auto viewer = openLoaded(3, 0);
+    const std::string oldPicture = platform::files::join(platform::AddressBook::directory(), "1.image");
+    platform::AddressBook::allPeople();
+    ASSERT_TRUE(platform::files::writeAtomically(oldPicture, "an older picture"));
+    platform::AddressBook::setPictureWritesFail(true);
+
+    share(*viewer, "Add To Contact");
+    auto picker = std::dynamic_pointer_cast<platform::PeoplePickerNavigationController>(nav->presentedViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->selectPerson(1));
+    advance(1);
+    platform::AddressBook::setPictureWritesFail(false);
+    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ContactPictureFailedMessage"));
+    EXPECT_EQ(platform::files::read(oldPicture).value_or(""), "an older picture");
 }
 
 // ---- Photo editor and puzzle ----
