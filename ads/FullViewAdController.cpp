@@ -5,10 +5,9 @@
 #include "ads/FeatureAd.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JsonValue.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/services/AppLovinClient.h"
 #include "platform/services/AppsfireClient.h"
-#include "platform/ui/Application.h"
+#include "services/Zovuru.h"
 #include "services/util/ReadNWrite.h"
 
 using platform::JsonValue;
@@ -155,11 +154,11 @@ void FullViewAdController::appsFireAdCall()
 
 void FullViewAdController::zovuruFullviewAdCall()
 {
-    auto scheme = platform::UserDefaults::standard().stringForKey("featureAppUrlscheme");
-    const bool installed = scheme && platform::Application::shared().canOpenURL(*scheme);
     const json list = ReadNWrite::readFromDoucmentDirectory("featureAdList");
-    // With no featured app to show, the house step passes to the next network.
-    if (installed || !list.is_array() || list.empty()) {
+    // With no featured app to show, the house step passes to the next network. The app featured
+    // now is the cached list's first, not the one a shown ad last noted in the defaults.
+    if (!list.is_array() || list.empty() ||
+        Zovuru::sharedZovuru()->isAppInstalled(JsonValue::textValue(JsonValue::member(list[0], "app_urlscheme")))) {
         moveOn();
         return;
     }

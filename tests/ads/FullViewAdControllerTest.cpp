@@ -3,6 +3,7 @@
 #include "tests/ads/FullscreenAdFixture.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "services/Zovuru.h"
 
 using namespace platform;
 
@@ -72,7 +73,10 @@ TEST_F(FullViewAdControllerTest, WithNoCachedListTheFirstNetworkWithAnAdInTheDef
 
 TEST_F(FullViewAdControllerTest, CachedListsAndTheirEdgeCases)
 {
-    auto installedScheme = [] { UserDefaults::standard().setString("featureAppUrlscheme", "https://starpuzzle.example.com"); };
+    // The featured app of the cached list is installed when "starpuzzle://" opens.
+    auto installFeatured = [] { Zovuru::setCanOpenUrlCheck([](const std::string& url) { return url == "starpuzzle://"; }); };
+    // The default that the last shown featured ad wrote names another app, one that opens.
+    auto staleShownApp = [] { UserDefaults::standard().setString("featureAppUrlscheme", "https://oldapp.example.com"); };
     struct Case {
         std::string name;
         std::function<void()> cache;
@@ -106,15 +110,22 @@ TEST_F(FullViewAdControllerTest, CachedListsAndTheirEdgeCases)
         {"an installed featured app moves on",
          [&] {
              cacheAdList(adList({"zovuru", "revmob"}));
-             installedScheme();
+             installFeatured();
          },
          kRevMob | kFeatured, "RevMob", 1},
+        {"an installed app shown before does not hide a new featured app",
+         [&] {
+             cacheAdList(adList({"zovuru", "revmob"}));
+             staleShownApp();
+         },
+         kRevMob | kFeatured, "FeatureAd", 2},
         {"no featured app moves on", [] { cacheAdList(adList({"zovuru", "admob"})); }, kAdMob, "AdMob", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         newScreen();
         UserDefaults::standard().removeObjectForKey("featureAppUrlscheme");
+        Zovuru::setCanOpenUrlCheck(nullptr);
         ReadNWrite::writeToDucumentDirectory("featureAdList", json::array());
         files::removeFile(ReadNWrite::cacheFilePath("featureAppImage"));
         giveAds(c.networks & ~kFeatured);
@@ -126,6 +137,7 @@ TEST_F(FullViewAdControllerTest, CachedListsAndTheirEdgeCases)
         EXPECT_EQ(shown(), c.shows);
         EXPECT_EQ(controller->fullViewAdCompnayList().size(), c.entriesLeft);
     }
+    Zovuru::setCanOpenUrlCheck(nullptr);
 }
 
 TEST_F(FullViewAdControllerTest, WaitingForANetworkTheRequestIsHeldOnlyByItsPendingAnswer)
