@@ -125,6 +125,10 @@ void Zovuru::insertUserStayTime()
     if (auto token = defaults.stringForKey("DeviceToken"))
         params["DeviceToken"] = *token;
     send("intsertUserStatistics", params);
+    // Leaving from the foreground reports twice (background, then termination): the second
+    // report covers only the time since the first.
+    defaults.setDate("appOpenTime", platform::Dates::now());
+    defaults.synchronize();
 }
 
 void Zovuru::returnResult(const json& data)

@@ -21,7 +21,8 @@ public:
     static void getAppNetworkDataWithAppId(const std::string& appId);
     // Sends "getMorsApps".
     static void getMoreAppsData();
-    // Sends "intsertUserStatistics" with the seconds since the open time and the push token.
+    // Sends "intsertUserStatistics" with the seconds since the open time and the push token, then
+    // takes now as the open time, so no stretch is reported twice.
     static void insertUserStayTime();
 
     // The reply handler: a dictionary's parts, in a fixed order; anything else is ignored.

@@ -93,6 +93,20 @@ TEST_F(ZovuruTest, StayTimeCountsFromTheLastStartAndCarriesTheTokenWhenThereIsOn
     EXPECT_EQ(appData(6), json({{"stayTime", "3.000000"}, {"DeviceToken", "ab12cd"}}));
 }
 
+TEST_F(ZovuruTest, AReportedStretchIsNotReportedAgain)
+{
+    // Quitting from the foreground reports on the way to the background and again at the end.
+    Zovuru::startWithApplicationId("1000000001");
+    advance(20);
+    Zovuru::insertUserStayTime();
+    advance(0.25);
+    Zovuru::insertUserStayTime();
+    ASSERT_EQ(fake->count(), 4u);
+    EXPECT_EQ(appData(2), json({{"stayTime", "20.000000"}}));
+    EXPECT_EQ(appData(3), json({{"stayTime", "0.250000"}}));
+    EXPECT_EQ(defaults().dateForKey("appOpenTime"), platform::Dates::now());
+}
+
 TEST_F(ZovuruTest, HomeAndLockSwitchFollowsOnlyZeroOrOneButTheLimitIsAlwaysStored)
 {
     const struct {
