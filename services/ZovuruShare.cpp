@@ -307,7 +307,8 @@ void ZovuruShare::mailComposeController_didFinishWithResult_error(platform::Mail
                                                                   platform::MailComposeResult result, const std::string&)
 {
     using R = platform::MailComposeResult;
-    if (result != R::Cancelled && result != R::Saved && result != R::Sent && result != R::Failed)
+    // A failed send must not look like one that went.
+    if (result != R::Cancelled && result != R::Saved && result != R::Sent)
         platform::AlertView::make(text("Email"), text("SendingFailed"), nullptr, text("Ok"))->show();
     removeViewController(controller);
 }

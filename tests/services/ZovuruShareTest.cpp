@@ -2,7 +2,10 @@
 // the mail composer with its alerts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/MailComposeViewController.h"
@@ -199,32 +202,37 @@ TEST_F(ZovuruShareTest, PictureMailComesAtOnceWithThePictureAsDisplayNamePng)
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(ZovuruShareTest, MailEndingInAnUnknownWayTellsTheUserAndStillCloses)
+TEST_F(ZovuruShareTest, MailThatFailsOrEndsInAnUnknownWayTellsTheUserAndStillCloses)
 {
-    auto share = std::make_shared<ZovuruShare>();
-    share->MailImageShareCall_withImage(screen, picture);
-    auto mail = presented<MailComposeViewController>();
-    ASSERT_NE(mail, nullptr);
-    advance(1);
-    share->mailComposeController_didFinishWithResult_error(*mail, static_cast<MailComposeResult>(7), "");
-    advance(1);
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    auto a = alert();
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->title(), "Email");
-    EXPECT_EQ(a->message(), Bundle::main().localizedString("SendingFailed"));
-
-    // A failed send shows no alert of the share's own.
-    a->dismissWithClickedButtonIndex(0, false);
-    runUntilIdle();
-    auto again = std::make_shared<ZovuruShare>();
-    again->MailImageShareCall_withImage(screen, picture);
-    advance(1);
-    again->mailComposeController_didFinishWithResult_error(*presented<MailComposeViewController>(),
-                                                           MailComposeResult::Failed, "disk full");
-    advance(1);
-    EXPECT_EQ(screen->presentedViewController(), nullptr);
-    EXPECT_EQ(alert(), nullptr);
+    // A file where the outbox folder should be: Send cannot write the message.
+    ASSERT_TRUE(files::writeAtomically(MailComposeViewController::outboxDirectory(), "not a folder"));
+    const struct {
+        const char* name;
+        std::function<void(ZovuruShare&, MailComposeViewController&)> end;
+    } cases[] = {
+        {"send fails", [](ZovuruShare&, MailComposeViewController& mail) { mail.send(); }},
+        {"unknown result",
+         [](ZovuruShare& share, MailComposeViewController& mail) {
+             share.mailComposeController_didFinishWithResult_error(mail, static_cast<MailComposeResult>(7), "");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto share = std::make_shared<ZovuruShare>();
+        share->MailImageShareCall_withImage(screen, picture);
+        auto mail = presented<MailComposeViewController>();
+        ASSERT_NE(mail, nullptr);
+        advance(1);
+        c.end(*share, *mail);
+        advance(1);
+        EXPECT_EQ(screen->presentedViewController(), nullptr);
+        auto a = alert();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->title(), "Email");
+        EXPECT_EQ(a->message(), Bundle::main().localizedString("SendingFailed"));
+        a->dismissWithClickedButtonIndex(0, false);
+        runUntilIdle();
+    }
 }
 
 TEST_F(ZovuruShareTest, WithoutAMailAccountTheAlertOffersSettingsWhichOpensTheMailLink)
