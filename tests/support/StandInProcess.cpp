@@ -15,13 +15,15 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-StandInProcess::StandInProcess(const fs::path& dir, const std::string& key) : dir_(dir)
+StandInProcess::StandInProcess(const fs::path& dir, const std::string& key, const std::vector<std::string>& options)
+    : dir_(dir)
 {
     fs::create_directories(dir);
     const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
     std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--settings-out", settingsFile().string()};
     if (!key.empty())
         args.insert(args.end(), {"--key", key});
+    args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -10,10 +10,12 @@
 namespace testing_support {
 
 // The endpoint stand-in's executable on a free port for the life of the object, working in
-// DIR/work and writing its settings file to DIR/settings.plist. An empty key uses its default.
+// DIR/work and writing its settings file to DIR/settings.plist. An empty key uses its default;
+// `options` go to it as they are (e.g. {"--keep-alive", "1"}).
 class StandInProcess {
 public:
-    explicit StandInProcess(const std::filesystem::path& dir, const std::string& key = "");
+    explicit StandInProcess(const std::filesystem::path& dir, const std::string& key = "",
+                            const std::vector<std::string>& options = {});
     ~StandInProcess();
     StandInProcess(const StandInProcess&) = delete;
     StandInProcess& operator=(const StandInProcess&) = delete;

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,6 +24,9 @@ constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kFormTypeHeader = "X-Endpoint-Form-Type";
 constexpr size_t kMaxBody = 1 << 20;
 constexpr int kMaxNesting = 64;
+// Enough workers that clients holding kept-alive connections never leave a new one waiting for a
+// free worker until a keep-alive runs out.
+constexpr size_t kWorkers = 64;
 
 struct PictureSize {
     int width, height;
@@ -121,6 +125,8 @@ EndpointServer::EndpointServer(ServerOptions options)
         server_ = std::make_unique<httplib::Server>();
     }
     server_->set_payload_max_length(kMaxBody);
+    server_->set_keep_alive_timeout(std::max(1, options_.keepAliveSeconds));
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 
     // The endpoint's form is checked byte for byte, so its body must not go through the library's
     // own multipart parser: the Content-Type is moved aside before the body is read.

@@ -29,6 +29,7 @@ struct ServerOptions {
     std::optional<std::filesystem::path> config;    // see ReplyConfig
     std::optional<std::filesystem::path> certFile;  // both set: HTTPS, otherwise plain HTTP
     std::optional<std::filesystem::path> keyFile;
+    int keepAliveSeconds = 5;                       // an idle kept-alive connection is closed after this
 };
 
 // The stand-in for the maker's endpoint, on 127.0.0.1 only: checks each request's form and token,

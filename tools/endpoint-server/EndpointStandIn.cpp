@@ -9,7 +9,7 @@
 namespace endpoint {
 
 EndpointStandIn::EndpointStandIn(const std::filesystem::path& dir, const std::string& key,
-                                 std::optional<std::filesystem::path> config, int port)
+                                 std::optional<std::filesystem::path> config, int port, int keepAliveSeconds)
     : dir_(dir), settingsFile_(dir / "settings.plist"), configFile_(config ? *config : dir / "config.json") {
     std::filesystem::create_directories(dir_ / "tls");
     const tlscert::Files cert = tlscert::makeSelfSigned((dir_ / "tls").string(), {"127.0.0.1", "localhost"});
@@ -18,6 +18,7 @@ EndpointStandIn::EndpointStandIn(const std::filesystem::path& dir, const std::st
     options.dir = dir_;
     options.key = key;
     options.port = port;
+    options.keepAliveSeconds = keepAliveSeconds;
     options.config = configFile_;
     options.certFile = cert.certFile;
     options.keyFile = cert.keyFile;

@@ -18,7 +18,8 @@ namespace endpoint {
 class EndpointStandIn {
 public:
     EndpointStandIn(const std::filesystem::path& dir, const std::string& key,
-                    std::optional<std::filesystem::path> config = std::nullopt, int port = 0);
+                    std::optional<std::filesystem::path> config = std::nullopt, int port = 0,
+                    int keepAliveSeconds = 5);
     ~EndpointStandIn();
     EndpointStandIn(const EndpointStandIn&) = delete;
     EndpointStandIn& operator=(const EndpointStandIn&) = delete;

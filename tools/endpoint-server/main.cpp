@@ -19,7 +19,7 @@ constexpr const char* kFallbackKey = "5D0C7B2E-9A41-4F86-B3E5-0C2A7D9F1E64";
 
 void usage() {
     std::cerr << "usage: endpoint-server --dir DIR [--port N] [--key KEY] [--config FILE]\n"
-                 "                       [--settings-out FILE] [--ready-file FILE]\n";
+                 "                       [--settings-out FILE] [--ready-file FILE] [--keep-alive SECONDS]\n";
 }
 
 std::string defaultKey() {
@@ -67,12 +67,14 @@ int main(int argc, char** argv) {
             settingsOut = value;
         else if (arg == "--ready-file")
             readyFile = value;
+        else if (arg == "--keep-alive")
+            options.keepAliveSeconds = std::atoi(value.c_str());
         else {
             usage();
             return 2;
         }
     }
-    if (options.dir.empty() || options.port < 0 || options.port > 65535) {
+    if (options.dir.empty() || options.port < 0 || options.port > 65535 || options.keepAliveSeconds < 1) {
         usage();
         return 2;
     }
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     try {
-        endpoint::EndpointStandIn standIn(options.dir, options.key, options.config, options.port);
+        endpoint::EndpointStandIn standIn(options.dir, options.key, options.config, options.port,
+                                          options.keepAliveSeconds);
         if (settingsOut &&
             !endpoint::writeSettingsFile(*settingsOut, standIn.host(), options.key, standIn.caFile())) {
             std::cerr << "endpoint-server: cannot write " << *settingsOut << "\n";
