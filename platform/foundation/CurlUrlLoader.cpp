@@ -24,6 +24,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr long kMaxRedirects = 16;
 constexpr double kDefaultTimeout = 60;
 constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
+// Servers close idle kept-alive connections after some seconds (5 to 15 is common); a pooled one
+// older than this is not used again, so a request rarely meets one the server has just closed.
+constexpr long kMaxIdleSecondsForReuse = 4;
+// More at once only queue at the server (and a real one limits connections per client).
+constexpr long kMaxConnectionsPerHost = 6;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -94,6 +99,8 @@ struct Transfer {
     std::size_t received = 0;
     bool tooLarge = false;
     bool responseSent = false;
+    bool replyStarted = false;  // any byte of a reply arrived
+    bool retried = false;
     bool sawLocation = false;  // in the header block being read
     double timeout = kDefaultTimeout;
     SteadyClock::time_point lastActivity = SteadyClock::now();
@@ -129,6 +136,7 @@ struct Transfer {
         const std::size_t len = size * count;
         const std::string_view line(data, len);
         t->touch();
+        t->replyStarted = true;
         if (startsWithNoCase(line, "HTTP/")) {
             t->sawLocation = false;
         } else if (startsWithNoCase(line, "Location:")) {
@@ -150,6 +158,7 @@ struct Transfer {
         auto* t = static_cast<Transfer*>(user);
         const std::size_t len = size * count;
         t->touch();
+        t->replyStarted = true;
         if (len > t->cap - t->received) {
             t->tooLarge = true;
             return 0;  // anything but len aborts the transfer
@@ -171,12 +180,30 @@ struct Transfer {
         }
         return 0;
     }
+
+    // A kept-alive connection can die at the server between our liveness check and the request
+    // (its idle time ran out): such a failure, on a reused connection before any reply byte,
+    // deserves one more try on a new connection. libcurl's own retries may take further dead
+    // connections from the pool.
+    bool worthRetrying(CURLcode rc) const
+    {
+        if (retried || replyStarted)
+            return false;
+        if (rc != CURLE_SEND_ERROR && rc != CURLE_RECV_ERROR && rc != CURLE_GOT_NOTHING)
+            return false;
+        long newConnections = -1;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+        return newConnections == 0;
+    }
 };
 
 }  // namespace
 
 struct CurlUrlLoader::State {
     CURLM* multi = nullptr;
+    // TLS sessions, name lookups and the connection pool, kept across requests (one thread, so no
+    // locks).
+    CURLSH* share = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // by connection id
 
     // System CAs plus the trusted extra CA, written once per extra file into a private temp file,
@@ -186,9 +213,13 @@ struct CurlUrlLoader::State {
 
     ~State()
     {
+        for (const auto& [id, t] : transfers)
+            curl_multi_remove_handle(multi, t->easy);
         transfers.clear();
         if (multi)
             curl_multi_cleanup(multi);
+        if (share)
+            curl_share_cleanup(share);
         if (!caBundle.empty())
             ::unlink(caBundle.c_str());
     }
@@ -246,6 +277,13 @@ CurlUrlLoader::CurlUrlLoader() : state_(std::make_unique<State>())
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
     state_->multi = curl_multi_init();
+    curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    state_->share = curl_share_init();
+    if (state_->share) {
+        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
 }
 
 CurlUrlLoader::~CurlUrlLoader() = default;
@@ -325,6 +363,13 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     const std::string bundle = state_->caBundleFor(UrlLoader::trustedCaFile());
     if (!bundle.empty())
         curl_easy_setopt(e, CURLOPT_CAINFO, bundle.c_str());
+    // The bundle holds every trusted certificate. Without the lookup folder as well, libcurl reads
+    // the bundle once and keeps the parsed store for later connections instead of reading it
+    // again for each one.
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleSecondsForReuse);
+    if (state_->share)
+        curl_easy_setopt(e, CURLOPT_SHARE, state_->share);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // the cap counts decoded bytes
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(t->cap, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -390,6 +435,15 @@ void CurlUrlLoader::pump(double maxWait)
         Transfer* raw = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
         const CURLcode rc = msg->data.result;
+        if (raw->worthRetrying(rc)) {
+            curl_multi_remove_handle(s.multi, raw->easy);
+            raw->retried = true;
+            raw->errorText[0] = '\0';
+            raw->touch();
+            curl_easy_setopt(raw->easy, CURLOPT_FRESH_CONNECT, 1L);
+            if (curl_multi_add_handle(s.multi, raw->easy) == CURLM_OK)
+                continue;
+        }
         auto t = s.take(raw->connection->id());
         if (!t)
             continue;
