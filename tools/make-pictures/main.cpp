@@ -199,19 +199,25 @@ bool render(const json& recipe, double scale, const std::string& outDir)
     else if (kind == "lock-screen")
         drawLockScreen(cr, w, h);
 
+    // "glyphArea" and "textArea" ([top, height] as parts of the height) place the glyph and the
+    // caption; by default the glyph takes the upper part and the caption the lower one.
+    auto area = [&](const char* key, double top, double height) {
+        const json& a = recipe.contains(key) ? recipe[key] : json::array({top, height});
+        return std::pair<double, double>{h * a.at(0).get<double>(), h * a.at(1).get<double>()};
+    };
     const bool hasText = recipe.contains("text");
-    if (recipe.contains("glyph")) {
+    const bool withGlyph = recipe.contains("glyph");
+    if (withGlyph) {
         const unsigned cp = unsigned(std::stoul(recipe["glyph"].get<std::string>(), nullptr, 16));
         const double gs = recipe.value("glyphSize", 0.55) * std::min(w, h);
-        const double gh = hasText ? h * 0.6 : h;
-        drawText(cr, utf8(cp), "FontAwesome", gs, false, parseColor(recipe.value("glyphColor", json("#ffffff"))), 0, 0, w, gh);
+        const auto [gy, gh] = area("glyphArea", 0, hasText ? 0.6 : 1);
+        drawText(cr, utf8(cp), "FontAwesome", gs, false, parseColor(recipe.value("glyphColor", json("#ffffff"))), 0, gy, w, gh);
     }
     if (hasText) {
         const double ts = recipe.value("textSize", 12.0);
-        const bool withGlyph = recipe.contains("glyph");
+        const auto [ty, th] = withGlyph ? area("textArea", 0.55, 0.4) : std::pair<double, double>{by, bh};
         drawText(cr, recipe["text"].get<std::string>(), "DejaVu Sans", ts, recipe.value("bold", true),
-                 parseColor(recipe.value("textColor", json("#ffffff"))), bx + 2, withGlyph ? h * 0.55 : by, bw - 4,
-                 withGlyph ? h * 0.4 : bh);
+                 parseColor(recipe.value("textColor", json("#ffffff"))), bx + 2, ty, bw - 4, th);
     }
 
     cairo_destroy(cr);
