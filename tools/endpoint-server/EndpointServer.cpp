@@ -229,7 +229,7 @@ void EndpointServer::handleEndpoint(const httplib::Request& req, httplib::Respon
     if (fault.delay > 0 && !pause(fault.delay)) return refuse(res, 503, "shutting down");
 
     bool known = true;
-    const json reply = replyData(form->method, appData, known);
+    const json reply = replyData(form->method, data.value("user_data", json::object()), appData, known);
     if (!known) {
         res.set_content(json{{"status", 404}, {"message", "Unknown method"}}.dump(), "application/json");
         return;
@@ -237,7 +237,7 @@ void EndpointServer::handleEndpoint(const httplib::Request& req, httplib::Respon
     sendReply(res, reply, fault);
 }
 
-json EndpointServer::replyData(const std::string& method, const json& appData, bool& known) {
+json EndpointServer::replyData(const std::string& method, const json& userData, const json& appData, bool& known) {
     const json config = config_.current();
     const json overrides = config.value("data", json::object());
     if (overrides.is_object() && overrides.contains(method)) return overrides[method];
@@ -245,7 +245,8 @@ json EndpointServer::replyData(const std::string& method, const json& appData, b
     const std::string base = baseUrl();
     const json app = appData.is_object() ? appData : json::object();
     if (method == "getAppSettings") {
-        json settings = sampleSettings(base);
+        const json user = userData.is_object() ? userData : json::object();
+        json settings = sampleSettings(base, wantsTablet(user.value("device_resolution", json())));
         const json parts = config.value("settings", json::object());
         if (parts.is_object()) {
             for (const auto& [part, value] : parts.items()) {
@@ -317,7 +318,7 @@ void EndpointServer::sendReply(httplib::Response& res, const json& data, const R
     res.set_content(body, type);
 }
 
-std::string EndpointServer::renderPicture(const std::string& kind, const std::string& id,
+std::string EndpointServer::renderPicture(const std::string& kind, const std::string& id, const FeaturedLook& featured,
                                           std::string& contentType) {
     using Format = PictureFactory::Format;
     contentType = "image/jpeg";
@@ -341,11 +342,14 @@ std::string EndpointServer::renderPicture(const std::string& kind, const std::st
                                                name.substr(0, 1));
             });
         }
-        return pictures_.picture("featured/" + id + ".jpg", kPhone.width, kPhone.height, Format::Jpeg,
-                                 [&](cairo_t* cr) {
-                                     WallpaperPainter::paintPromotion(cr, kPhone.width, kPhone.height,
-                                                                      static_cast<uint32_t>(index * 101), name);
-                                 });
+        // Shown full screen at the device's shape; the close area is 100 points square, and both
+        // pictures are drawn at two pixels a point.
+        const PictureSize size = featured.screen == "tablet" ? kTablet : kPhone;
+        const std::string cached = "featured/" + id + "-" + featured.screen + "-" + featured.close + ".jpg";
+        return pictures_.picture(cached, size.width, size.height, Format::Jpeg, [&](cairo_t* cr) {
+            WallpaperPainter::paintPromotion(cr, size.width, size.height, static_cast<uint32_t>(index * 101), name,
+                                             featured.close == "left", 200);
+        });
     }
     const auto look = catalogue_.categoryLook(id);
     if (!look) return {};
@@ -367,10 +371,14 @@ void EndpointServer::handlePicture(const httplib::Request& req, httplib::Respons
         res.set_content("<html><body>Not a picture</body></html>", "image/jpeg");
         return;
     }
+    // Only known values reach the picture's cache name.
+    FeaturedLook featured;
+    if (req.get_param_value("screen") == "tablet") featured.screen = "tablet";
+    if (req.get_param_value("close") == "left") featured.close = "left";
     std::string type;
     std::string bytes;
     try {
-        bytes = renderPicture(req.matches[1].str(), req.matches[2].str(), type);
+        bytes = renderPicture(req.matches[1].str(), req.matches[2].str(), featured, type);
     } catch (const std::exception&) {
         return refuse(res, 500, "picture could not be made");
     }

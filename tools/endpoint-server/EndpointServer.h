@@ -63,9 +63,16 @@ public:
 private:
     void handleEndpoint(const httplib::Request& req, httplib::Response& res);
     void handlePicture(const httplib::Request& req, httplib::Response& res);
-    nlohmann::json replyData(const std::string& method, const nlohmann::json& appData, bool& known);
+    nlohmann::json replyData(const std::string& method, const nlohmann::json& userData, const nlohmann::json& appData,
+                             bool& known);
     void sendReply(httplib::Response& res, const nlohmann::json& data, const ReplyConfig::Fault& fault);
-    std::string renderPicture(const std::string& kind, const std::string& id, std::string& contentType);
+    // The featured picture's shape ("phone" or "tablet") and close corner ("left" or "right").
+    struct FeaturedLook {
+        std::string screen = "phone";
+        std::string close = "right";
+    };
+    std::string renderPicture(const std::string& kind, const std::string& id, const FeaturedLook& featured,
+                              std::string& contentType);
     // Waits unless the server stops first; false when it stopped.
     bool pause(double seconds);
 

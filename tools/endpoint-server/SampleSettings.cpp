@@ -32,7 +32,11 @@ int sampleAppCount() {
     return static_cast<int>(kApps.size());
 }
 
-json sampleSettings(const std::string& baseUrl) {
+json sampleSettings(const std::string& baseUrl, bool tablet) {
+    // The picture carries the close mark where the ad puts its close area.
+    const std::string close = "right";
+    const std::string featuredPicture =
+        baseUrl + "/images/featured/1.jpg?screen=" + (tablet ? "tablet" : "phone") + "&close=" + close;
     return {
         {"homeNLockScreen", json::array({{{"is_active", "1"}, {"pageBrowseLimit", "20"}}})},
         // Deliberately out of order: clients sort by "priority_serial".
@@ -50,8 +54,8 @@ json sampleSettings(const std::string& baseUrl) {
         {"featureApp", json::array({{{"appId", "900000301"},
                                      {"app_itunesLink", "https://store.example.com/app/id900000301"},
                                      {"app_urlscheme", "starpuzzle"},
-                                     {"imagelink", baseUrl + "/images/featured/1.jpg"},
-                                     {"cancel_position", "right"}}})},
+                                     {"imagelink", featuredPicture},
+                                     {"cancel_position", close}}})},
         {"localPush",
          json::array(
              {{{"1", json::array({{{"body", "New wallpapers are waiting for you!"}, {"localPushId", "101"}},

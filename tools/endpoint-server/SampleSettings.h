@@ -5,8 +5,9 @@
 
 namespace endpoint {
 
-// The default "data" of the settings and more-apps replies; picture links point at baseUrl.
-nlohmann::json sampleSettings(const std::string& baseUrl);
+// The default "data" of the settings and more-apps replies; picture links point at baseUrl. A
+// tablet's featured picture is of the tablet's shape.
+nlohmann::json sampleSettings(const std::string& baseUrl, bool tablet);
 
 // Store lookup records: the publisher's own record first (clients skip it), then its apps.
 nlohmann::json sampleStoreLookup(const std::string& baseUrl);

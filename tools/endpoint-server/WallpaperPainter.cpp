@@ -502,8 +502,8 @@ void WallpaperPainter::paintAppIcon(cairo_t* cr, int size, uint32_t seed, const 
     cairo_restore(cr);
 }
 
-void WallpaperPainter::paintPromotion(cairo_t* cr, int width, int height, uint32_t seed,
-                                      const std::string& title) {
+void WallpaperPainter::paintPromotion(cairo_t* cr, int width, int height, uint32_t seed, const std::string& title,
+                                      bool closeOnLeft, double closeArea) {
     paintScene(cr, width, height, 4, seed);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
     cairo_paint(cr);
@@ -529,6 +529,24 @@ void WallpaperPainter::paintPromotion(cairo_t* cr, int width, int height, uint32
     setColor(cr, {1, 1, 1});
     centredText(cr, "GET", bw / 2, bh / 2, bh * 0.5);
     cairo_restore(cr);
+
+    // The close mark: a white cross on a dark disc with a white rim.
+    const double cx = closeOnLeft ? closeArea / 2 : width - closeArea / 2, cy = closeArea / 2;
+    cairo_new_path(cr);
+    cairo_arc(cr, cx, cy, closeArea * 0.3, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
+    cairo_fill_preserve(cr);
+    setColor(cr, {1, 1, 1});
+    cairo_set_line_width(cr, closeArea * 0.025);
+    cairo_stroke(cr);
+    const double arm = closeArea * 0.12;
+    cairo_move_to(cr, cx - arm, cy - arm);
+    cairo_line_to(cr, cx + arm, cy + arm);
+    cairo_move_to(cr, cx + arm, cy - arm);
+    cairo_line_to(cr, cx - arm, cy + arm);
+    cairo_set_line_width(cr, closeArea * 0.045);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
 }
 
 }  // namespace endpoint

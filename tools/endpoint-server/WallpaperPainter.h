@@ -22,8 +22,10 @@ public:
     // An app icon with the app's initial on a gradient.
     static void paintAppIcon(cairo_t* cr, int size, uint32_t seed, const std::string& initial);
 
-    // A full-screen promotion picture for the featured app.
-    static void paintPromotion(cairo_t* cr, int width, int height, uint32_t seed, const std::string& title);
+    // A full-screen promotion picture for the featured app, with a close mark in the middle of the
+    // top corner square of closeArea pixels (top left or top right).
+    static void paintPromotion(cairo_t* cr, int width, int height, uint32_t seed, const std::string& title,
+                               bool closeOnLeft, double closeArea);
 };
 
 }  // namespace endpoint
