@@ -55,8 +55,13 @@ void ActionSheet::layoutPanel(Size window)
     double y = 0;
     if (!title_.empty())
         y = makeLabel(title_, {pad, pad, width - 2 * pad, 0}, 13, false)->frame().maxY() + pad;
-    for (int i = 0; i < numberOfButtons(); ++i, y += buttonHeight)
-        makeButton(i, {0, y, width, buttonHeight}, i == cancel_, i == destructive_);
+    for (int i = 0; i < numberOfButtons(); ++i, y += buttonHeight) {
+        auto button = makeButton(i, {0, y, width, buttonHeight}, i == cancel_, i == destructive_);
+        // All but opaque, so what lies behind a translucent sheet (a banner's text, a bar's titles)
+        // does not show through the button titles.
+        if (style_ != ActionSheetStyle::Default)
+            button->setBackgroundColor(Color::white(0.13, 0.92));
+    }
     if (style_ != ActionSheetStyle::Default)
         panel()->setBackgroundColor(Color::white(0.1, style_ == ActionSheetStyle::BlackOpaque ? 1 : 0.85));
     if (anchor_) {

@@ -1,8 +1,10 @@
 #include "platform/ui/PopoverController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +23,41 @@ public:
             owner_->dismiss(true);
     }
     PopoverController* owner_;
+};
+
+// The panel's pointer toward the rect it was shown from: a triangle whose base lies on the
+// panel's edge, drawn as a square turned by 45 degrees about the middle of the base and clipped to
+// the view.
+class PopoverController::Arrow : public View {
+public:
+    Arrow(Rect frame, PopoverArrowDirection direction, Color color) : View(frame), direction_(direction), color_(color)
+    {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+    }
+    void draw(Canvas& canvas) override
+    {
+        const Rect b = bounds();
+        Point base{b.midX(), b.midY()};
+        switch (direction_) {
+        case PopoverArrowUp: base.y = b.maxY(); break;
+        case PopoverArrowDown: base.y = b.minY(); break;
+        case PopoverArrowLeft: base.x = b.maxX(); break;
+        default: base.x = b.minX(); break;
+        }
+        const double half = kArrowSize;  // half the square's diagonal: the arrow's height
+        const double side = half * std::sqrt(2.0), c = std::sqrt(0.5);
+        canvas.save();
+        canvas.clipTo(b);
+        canvas.translate(base.x, base.y);
+        canvas.concat(c, c, -c, c, 0, 0);
+        canvas.fillRect({-side / 2, -side / 2, side, side}, color_);
+        canvas.restore();
+    }
+
+private:
+    PopoverArrowDirection direction_;
+    Color color_;
 };
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content) : content_(std::move(content)) {}
@@ -89,16 +126,35 @@ void PopoverController::presentFromRect(const Rect& rect, View* view, unsigned a
     v->setFrame({0, 0, s.width, s.height});
     panel_->addSubview(v);
     backdrop_->addSubview(panel_);
+    arrowView_ = std::make_shared<Arrow>(arrowFrame(anchor, chosen->frame, arrow_), arrow_, panel_->backgroundColor());
+    backdrop_->addSubview(arrowView_);
     window->addSubview(backdrop_);
     visible_ = true;
     keepAlive_ = shared_from_this();
     content_->beginAppearance(true, animated);
     if (animated) {
         panel_->setAlpha(0);
-        ViewAnimation::animate(0.2, 0, AnimationOptionAllowUserInteraction, [this] { panel_->setAlpha(1); });
+        arrowView_->setAlpha(0);
+        ViewAnimation::animate(0.2, 0, AnimationOptionAllowUserInteraction, [this] {
+            panel_->setAlpha(1);
+            arrowView_->setAlpha(1);
+        });
     }
     auto content = content_;
     RunLoop::main().post([content] { content->endAppearance(); });
+}
+
+Rect PopoverController::arrowFrame(Rect anchor, Rect panel, PopoverArrowDirection direction)
+{
+    // The tip points at the middle of the anchor, kept clear of the panel's rounded corners.
+    const double a = kArrowSize, inset = 8 + a;
+    auto along = [&](double mid, double from, double to) { return std::clamp(mid, from + inset, std::max(from + inset, to - inset)); };
+    switch (direction) {
+    case PopoverArrowUp: return {along(anchor.midX(), panel.minX(), panel.maxX()) - a, panel.minY() - a, 2 * a, a};
+    case PopoverArrowDown: return {along(anchor.midX(), panel.minX(), panel.maxX()) - a, panel.maxY(), 2 * a, a};
+    case PopoverArrowLeft: return {panel.minX() - a, along(anchor.midY(), panel.minY(), panel.maxY()) - a, a, 2 * a};
+    default: return {panel.maxX(), along(anchor.midY(), panel.minY(), panel.maxY()) - a, a, 2 * a};
+    }
 }
 
 void PopoverController::dismiss(bool animated)
@@ -118,11 +174,17 @@ void PopoverController::dismiss(bool animated)
             content->view()->removeFromSuperview();
         backdrop->removeFromSuperview();
         content->endAppearance();
-        if (self->panel_ && !self->visible_)
+        if (self->panel_ && !self->visible_) {
             self->panel_.reset();
+            self->arrowView_.reset();
+        }
     };
     if (animated && panel_)
-        ViewAnimation::animate(0.2, 0, AnimationOptionNone, [this] { panel_->setAlpha(0); }, finish);
+        ViewAnimation::animate(0.2, 0, AnimationOptionNone, [this] {
+            panel_->setAlpha(0);
+            if (arrowView_)
+                arrowView_->setAlpha(0);
+        }, finish);
     else
         RunLoop::main().post([finish] { finish(true); });
 }

@@ -49,11 +49,14 @@ public:
 
 private:
     class Backdrop;
+    class Arrow;
+    static Rect arrowFrame(Rect anchor, Rect panel, PopoverArrowDirection direction);
     std::shared_ptr<ViewController> content_;
     Size contentSize_{320, 480};
     std::weak_ptr<PopoverControllerDelegate> delegate_;
     std::shared_ptr<View> backdrop_;
     std::shared_ptr<View> panel_;
+    std::shared_ptr<View> arrowView_;
     std::shared_ptr<PopoverController> keepAlive_;
     PopoverArrowDirection arrow_ = PopoverArrowUp;
     bool visible_ = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -152,4 +153,30 @@ TEST_F(AlertTest, ActionSheetOnATabletStandsByItsRect)
     EXPECT_LE(panel.maxX(), 768);
     EXPECT_LT(panel.width(), 768 / 2);
     Device::reset();
+}
+
+// Whatever lies behind a sheet must not show through its buttons: a button's pixels are the same
+// over a white and over a black screen (the dimmed backdrop aside), in every style.
+TEST_F(AlertTest, NothingBehindASheetShowsThroughItsButtons)
+{
+    auto brightnessOfButton = [&](ActionSheetStyle style, Color behindColor) {
+        behind->setBackgroundColor(behindColor);
+        auto sheet = ActionSheet::make("", nullptr, "Cancel", "", {"Facebook", "Twitter", "Email"});
+        sheet->setStyle(style);
+        sheet->showInView(&window);
+        driver.advance(1);
+        auto frame = Renderer::renderFrame(window, 1);
+        // The left end of the "Email" button, away from its centred title.
+        const Rect email = sheet->buttonAt(2)->convertRectTo(sheet->buttonAt(2)->bounds(), nullptr);
+        const std::uint8_t* px = frame->pixels() + int(email.midY()) * frame->stride() + 4 * int(email.minX() + 12);
+        sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        driver.advance(1);
+        return int(px[1]);
+    };
+    for (auto style : {ActionSheetStyle::Default, ActionSheetStyle::BlackTranslucent, ActionSheetStyle::BlackOpaque}) {
+        SCOPED_TRACE(int(style));
+        const int overWhite = brightnessOfButton(style, Color::whiteColor());
+        const int overBlack = brightnessOfButton(style, Color::black());
+        EXPECT_LE(overWhite - overBlack, 4);
+    }
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -165,4 +166,34 @@ TEST_F(ControllerTest, PopoverShowsByItsRectKeepsItselfAndClosesOnAnOutsideTap)
     EXPECT_EQ(list->view()->superview(), nullptr);
     driver.tap({130, 40});
     EXPECT_EQ(presses, 1);
+}
+
+// The arrow stands between the panel and the rect it was shown from, its tip toward the rect.
+TEST_F(ControllerTest, APopoverPointsAnArrowAtTheRectItCameFrom)
+{
+    Window big{Rect{0, 0, 768, 1024}};
+    TestDriver bigDriver{&big};
+    auto grid = screen("grid");
+    big.setRootViewController(grid);
+    grid->view()->setBackgroundColor(Color::black());
+    struct Case {
+        Rect from;
+        unsigned arrows;
+        double tipY, baseY;  // inside the arrow, near its tip and near its base
+    };
+    const double a = PopoverController::kArrowSize;
+    for (const Case& c : {Case{{100, 8, 10, 50}, PopoverArrowUp, 58 + 2, 58 + a - 1},
+                          Case{{379, 930, 10, 40}, PopoverArrowDown, 930 - 2, 930 - a + 1}}) {
+        auto popover = std::make_shared<PopoverController>(screen("list"));
+        popover->presentFromRect(c.from, grid->view().get(), c.arrows, false);
+        bigDriver.advance(1);
+        auto frame = Renderer::renderFrame(big, 1);
+        auto green = [&](double x, double y) { return int(frame->pixels()[int(y) * frame->stride() + 4 * int(x) + 1]); };
+        const double x = c.from.midX();
+        EXPECT_GT(green(x, c.tipY), 200) << "no arrow tip at the rect";
+        EXPECT_GT(green(x - a + 3, c.baseY), 200) << "the arrow's base is not as wide as the arrow";
+        EXPECT_LT(green(x - a + 3, c.tipY), 60) << "not pointed";
+        popover->dismiss(false);
+        bigDriver.advance(1);
+    }
 }
