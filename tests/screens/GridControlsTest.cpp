@@ -373,9 +373,10 @@ TEST_F(GridControlsTest, SideActionsOpenTheirScreensPerDevice)
         if (tablet) {
             EXPECT_EQ(grid->presentedViewController(), nullptr);
             const auto& backdrop = window->subviews().back();
-            ASSERT_EQ(backdrop->subviews().size(), 1u);
+            ASSERT_EQ(backdrop->subviews().size(), 2u);  // the panel and its arrow, tip on the rect's top
             const double arrow = platform::PopoverController::kArrowSize;
             EXPECT_EQ(backdrop->subviews()[0]->frame(), (platform::Rect{384 - 160, 930 - arrow - 480, 320, 480}));
+            EXPECT_EQ(backdrop->subviews()[1]->frame(), (platform::Rect{384 - arrow, 930 - arrow, 2 * arrow, arrow}));
             platform::TestDriver(window.get()).tap({10, 10});  // outside closes it
             runUntilIdle();
         } else {
