@@ -68,11 +68,11 @@ Shot screenshot(platform::Window& window, const std::string& name)
     return Shot(platform::Image::fromFile(path.string()));
 }
 
-json wallpapers(int count)
+json wallpapers(int count, int firstId)
 {
     json list = json::array();
     for (int i = 0; i < count; ++i)
-        list.push_back({{"id", std::to_string(300 + i)}, {"small_link", "http://img.example/s/" + std::to_string(i) + ".jpg"},
+        list.push_back({{"id", std::to_string(firstId + i)}, {"small_link", "http://img.example/s/" + std::to_string(i) + ".jpg"},
                         {"large_link", "http://img.example/l/" + std::to_string(i) + ".jpg"}, {"category_id", "7"},
                         {"isfavs", "0"}, {"no_of_View", "0"}, {"no_of_download", "0"}});
     return list;
@@ -95,13 +95,20 @@ protected:
     {
         platform::Device::select(device);
         makeWindow();
-        return device == "tablet" ? open<SinglePageViewController_iPad>(wallpapers(2), 0) : open(wallpapers(2), 0);
+        // Wallpapers of their own, in the store so that a favourite can be stored.
+        const json list = wallpapers(2, nextId_);
+        nextId_ += 2;
+        RUVuzivezivDB::database()->insertCategoryImage(list);
+        return device == "tablet" ? open<SinglePageViewController_iPad>(list, 0) : open(list, 0);
     }
     void answerPage(int status, const std::string& body = "")
     {
         fake->respond(fake->find("http://img.example/l/0.jpg"), status, body);
         runUntilIdle();
     }
+
+private:
+    int nextId_ = 300;
 };
 
 TEST_F(ScreenLooks, TheViewersHeartIsAnOutlineUntilTheWallpaperIsAFavouriteThenFilledRed)
