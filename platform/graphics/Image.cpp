@@ -35,7 +35,8 @@ bool looksLikePng(const std::string& b)
 
 bool tooManyPixels(std::int64_t w, std::int64_t h)
 {
-    return w <= 0 || h <= 0 || w * h > Image::kMaxPixels;
+    // Divide rather than multiply: sides read from a file can be up to 2^32 each.
+    return w <= 0 || h <= 0 || w > Image::kMaxPixels / h;
 }
 
 // A truncated stream has no end-of-image marker; libjpeg only warns about it and fills the rest
@@ -123,6 +124,33 @@ std::uint32_t bigEndian32(const std::string& b, std::size_t at)
     return (u(0) << 24) | (u(1) << 16) | (u(2) << 8) | u(3);
 }
 
+// Together, the ancillary chunks (text, profiles, metadata) of a picture we show may hold this much.
+constexpr std::uint64_t kMaxAncillaryBytes = 8u << 20;
+
+// The PNG reader allocates a chunk's declared length before it reads the data, so a few bytes
+// claiming a 2 GB text chunk would cost 2 GB. Walk the chunk table first: every chunk must fit in
+// the bytes we have, and the chunks the picture does not need are kept small.
+bool pngChunksFit(const std::string& bytes)
+{
+    std::size_t at = 8;
+    std::uint64_t ancillary = 0;
+    while (bytes.size() - at >= 12) {
+        const std::uint64_t length = bigEndian32(bytes, at);
+        if (length > bytes.size() - at - 12)
+            return false;
+        const char kind = bytes[at + 4];
+        if (kind >= 'a' && kind <= 'z') {
+            ancillary += length;
+            if (ancillary > kMaxAncillaryBytes)
+                return false;
+        }
+        if (bytes.compare(at + 4, 4, "IEND") == 0)
+            return true;
+        at += 12 + length;
+    }
+    return false;  // cut off before the end chunk
+}
+
 std::shared_ptr<Image> decodePng(const std::string& bytes, double scale)
 {
     // The first chunk must be IHDR (signature, length, "IHDR", width, height): check the size it
@@ -130,7 +158,7 @@ std::shared_ptr<Image> decodePng(const std::string& bytes, double scale)
     if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
         return nullptr;
     std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
-    if (tooManyPixels(w, h))
+    if (tooManyPixels(w, h) || !pngChunksFit(bytes))
         return nullptr;
 
     ReadCursor cursor{&bytes, 0};

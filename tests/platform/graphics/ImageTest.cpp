@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 using platform::Image;
 using platform::ImagePtr;
 using platform::Rect;
 using platform::Size;
+using namespace std::string_literals;
 
 namespace {
 
@@ -62,6 +65,29 @@ void putBigEndian(std::string& s, std::size_t at, std::uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         s[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
+}
+
+// One PNG chunk: length, type, data, checksum over type and data.
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t claimedLength)
+{
+    std::string c(4, '\0');
+    putBigEndian(c, 0, claimedLength, 4);
+    c += type + data;
+    std::string crc(4, '\0');
+    putBigEndian(crc, 0, crc32(reinterpret_cast<const unsigned char*>(c.data()) + 4, type.size() + data.size()), 4);
+    return c + crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return pngChunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+long peakRssKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 }  // namespace
@@ -193,6 +219,13 @@ TEST(ImageCrop, RectangleIsClippedToThePicture)
     }
 }
 
+TEST(ImageScale, SidesWhoseProductOverflowsAreRefused)
+{
+    // 2^32 x 2^32 wraps a 64-bit product to 0.
+    EXPECT_FALSE(sample(4, 4)->scaledTo(Size{4294967296.0, 4294967296.0}));
+    EXPECT_FALSE(sample(4, 4)->scaledTo(Size{3e9, 3e9}));
+}
+
 TEST(ImageScale, ScaledToPointsAtThePictureScale)
 {
     auto img = sample(40, 20);
@@ -215,4 +248,40 @@ TEST(ImageScale, ScaledToPointsAtThePictureScale)
 
     EXPECT_FALSE(img->scaledTo({0, 5}));
     EXPECT_FALSE(img->scaledTo({1e6, 1e6}));
+}
+
+TEST(ImageDecode, PngChunkThatClaimsMoreThanTheFileHoldsIsRefusedWithoutAllocating)
+{
+    // 54 bytes: signature, a 1 x 1 header, then a text chunk claiming 2^31 - 1 bytes.
+    const std::string good = sample(1, 1)->pngData();
+    const std::string hostile = good.substr(0, 33) + pngChunk("tEXt", "Comment\0abcd"s, 0x7FFFFFFFu).substr(0, 21);
+    ASSERT_EQ(hostile.size(), 54u);
+    const long before = peakRssKb();
+    EXPECT_FALSE(Image::decode(hostile));
+    EXPECT_LT(peakRssKb() - before, 64 * 1024) << "peak memory grew by KB";
+}
+
+TEST(ImageDecode, PngChunkTableDecidesWhatIsDecoded)
+{
+    const std::string png = sample(4, 4)->pngData();
+    const std::string head = png.substr(0, 33), rest = png.substr(33);
+    const std::string iend = pngChunk("IEND", "");
+    ASSERT_EQ(rest.substr(rest.size() - 12), iend);
+    const std::string body = rest.substr(0, rest.size() - 12);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool decodes;
+    } cases[] = {
+        {"a small text chunk", head + pngChunk("tEXt", "Title\0hello"s) + body + iend, true},
+        {"bytes after the end chunk", png + "trailing", true},
+        {"text chunks over the ancillary cap",
+         head + pngChunk("tEXt", "A\0"s + std::string(5u << 20, 'x')) + pngChunk("zTXt", "B\0"s + std::string(4u << 20, 'y')) +
+             body + iend,
+         false},
+        {"no end chunk", head + body, false},
+        {"a data chunk longer than what follows", head + pngChunk("IDAT", "abc", 1000) + iend, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<bool>(Image::decode(c.bytes)), c.decodes) << c.what;
 }
