@@ -190,28 +190,81 @@ std::string nodeToXml(plist_t node)
 }
 
 // The XML reader and the node tree's release both recurse, so a file nested deeper than we
-// ever write is refused before it reaches them.
+// ever write is refused before it reaches them. Depth is counted on the markup the reader sees:
+// comments, CDATA sections, processing instructions and declarations hide nothing from the count.
+// Anything whose extent another reader could see differently (a '<' inside a quoted value, a
+// processing instruction or a declaration; an unclosed construct; a stray closing tag) is refused.
 bool nestingWithinLimit(std::string_view xml)
 {
+    constexpr auto npos = std::string_view::npos;
     int depth = 0;
-    for (std::size_t i = xml.find('<'); i != std::string_view::npos; i = xml.find('<', i + 1)) {
-        std::string_view rest = xml.substr(i + 1);
-        bool closing = !rest.empty() && rest.front() == '/';
-        if (closing)
-            rest.remove_prefix(1);
-        std::size_t nameLen = rest.rfind("array", 0) == 0 ? 5 : rest.rfind("dict", 0) == 0 ? 4 : 0;
-        if (nameLen == 0 || rest.size() <= nameLen)
+    std::size_t i = 0;
+    // Moves past the first `end` from `from`; false when there is none or `<` comes first
+    // (where `allowLt` is false).
+    auto skipTo = [&](std::size_t from, std::string_view end, bool allowLt) {
+        const std::size_t e = xml.find(end, from);
+        if (e == npos || (!allowLt && xml.substr(from, e - from).find('<') != npos))
+            return false;
+        i = e + end.size();
+        return true;
+    };
+    while ((i = xml.find('<', i)) != npos) {
+        const std::string_view rest = xml.substr(i);
+        if (rest.starts_with("<!--")) {
+            if (!skipTo(i + 4, "-->", true))
+                return false;
             continue;
-        char after = rest[nameLen];
-        if (after != '>' && after != ' ' && after != '\t' && after != '\n' && after != '\r' && after != '/')
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            if (!skipTo(i + 9, "]]>", true))
+                return false;
+            continue;
+        }
+        if (rest.starts_with("<?")) {
+            if (!skipTo(i + 2, "?>", false))
+                return false;
+            continue;
+        }
+        if (rest.starts_with("<!")) {  // DOCTYPE; we never write an internal subset
+            const std::size_t before = i;
+            if (!skipTo(i + 2, ">", false) || xml.substr(before, i - before).find('[') != npos)
+                return false;
+            continue;
+        }
+        // An element tag: find its end outside quoted attribute values.
+        std::size_t j = i + 1;
+        char quote = 0;
+        for (; j < xml.size(); ++j) {
+            const char c = xml[j];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else if (c == '<')
+                    return false;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                return false;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (j >= xml.size())
+            return false;
+        std::string_view tag = xml.substr(i + 1, j - i - 1);
+        const bool closing = tag.starts_with('/');
+        if (closing)
+            tag.remove_prefix(1);
+        const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
+        const std::string_view name = tag.substr(0, nameEnd);
+        i = j + 1;
+        if (name != "array" && name != "dict")
             continue;
         if (closing) {
-            --depth;
-        } else {
-            std::size_t end = rest.find('>');
-            bool selfClosing = end != std::string_view::npos && end > 0 && rest[end - 1] == '/';
-            if (!selfClosing && ++depth > kMaxDepth)
+            if (--depth < 0)
                 return false;
+        } else if (!tag.ends_with('/') && ++depth > kMaxDepth) {
+            return false;
         }
     }
     return true;

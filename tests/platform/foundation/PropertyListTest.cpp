@@ -96,3 +96,36 @@ TEST_F(PropertyListTest, AbsurdNestingIsRefusedBeforeItCanExhaustTheStack)
         wide += "<array/><dict/>";
     EXPECT_EQ(PropertyList::parse(wide + "</array></plist>").size(), 2000u);  // siblings are no depth
 }
+
+TEST_F(PropertyListTest, NestingIsCountedOnTheMarkupTheReaderSees)
+{
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        out.reserve(s.size() * std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const int n = 300'000;
+    const std::string deep = repeat("<array>", n);
+    const std::string hostile[] = {
+        "<!--" + repeat("</array>", n) + "-->" + deep,
+        "<plist version=\"1.0\"><!--" + repeat("</array>", n) + "-->" + deep + repeat("</array>", n) + "</plist>",
+        "<plist><array><string><![CDATA[" + repeat("</array>", n) + "]]></string>" + deep,
+        "<?pi " + repeat("</array>", n) + "?>" + deep,
+        "<!DOCTYPE plist [" + repeat("</array>", n) + "]>" + deep,
+        "<plist a=\"" + repeat("</array>", n) + "\">" + deep,
+        "</array></array><plist>" + deep,
+        "<!-- never closed " + deep,
+    };
+    for (const auto& xml : hostile)
+        EXPECT_TRUE(PropertyList::parse(xml).is_null()) << xml.substr(0, 40);
+
+    // What the reader skips may still hold markup-like text.
+    const std::string fine = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                             "<plist version=\"1.0\"><!-- <array> </dict> --><array>"
+                             "<string><![CDATA[</array><dict>]]></string><array/></array></plist>";
+    EXPECT_EQ(PropertyList::parse(fine), json::array({"</array><dict>", json::array()}));
+}

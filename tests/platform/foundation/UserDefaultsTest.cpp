@@ -115,12 +115,20 @@ TEST(UserDefaultsTest, AValueHoldingANullIsRefusedAndTheOldValueStays)
 
 TEST(UserDefaultsTest, ADamagedFileStartsEmptyAndIsKeptAside)
 {
-    testing_support::TempHome home;
-    ASSERT_TRUE(platform::files::writeAtomically(UserDefaults::filePath(), "<plist><dict><key>a</key>"));
-    auto& d = restart();
-    EXPECT_FALSE(d.hasKey("a"));
-    EXPECT_TRUE(platform::files::exists(UserDefaults::filePath() + ".damaged"));
-    d.setBool("b", true);
-    EXPECT_TRUE(d.synchronize());
-    EXPECT_TRUE(restart().boolForKey("b"));
+    std::string hidden = "<!--", deep;
+    for (int i = 0; i < 300'000; ++i) {
+        hidden += "</array>";
+        deep += "<array>";
+    }
+    const std::string damaged[] = {"<plist><dict><key>a</key>", hidden + "-->" + deep};
+    for (const auto& bytes : damaged) {
+        testing_support::TempHome home;
+        ASSERT_TRUE(platform::files::writeAtomically(UserDefaults::filePath(), bytes));
+        auto& d = restart();
+        EXPECT_FALSE(d.hasKey("a"));
+        EXPECT_TRUE(platform::files::exists(UserDefaults::filePath() + ".damaged"));
+        d.setBool("b", true);
+        EXPECT_TRUE(d.synchronize());
+        EXPECT_TRUE(restart().boolForKey("b"));
+    }
 }
