@@ -98,7 +98,7 @@ void Zovuru::startWithApplicationId(const std::string& appId)
     auto& defaults = UserDefaults::standard();
     defaults.setDate("appOpenTime", platform::Dates::now());
     defaults.synchronize();
-    ReadNWrite::folderCreateOnDocumentDirecotoryWithName(platform::Bundle::main().infoString("CFBundleDisplayName"));
+    ReadNWrite::folderCreateOnDocumentDirecotoryWithName(ReadNWrite::cacheFolderName());
     getAppNetworkDataWithAppId(appId);
     getMoreAppsData();
 }

@@ -264,6 +264,12 @@ json Bundle::infoValue(const std::string& key) const
 
 std::string Bundle::infoString(const std::string& key) const { return JsonValue::textValue(infoValue(key)); }
 
+std::string Bundle::bundledInfoString(const std::string& key) const
+{
+    loadInfo();
+    return JsonValue::textValue(JsonValue::member(info_, key));
+}
+
 json Bundle::infoDictionary() const
 {
     loadInfo();

@@ -28,6 +28,8 @@ public:
     json infoValue(const std::string& key) const;
     // Settings-file value as text ("" when missing; numbers as their text).
     std::string infoString(const std::string& key) const;
+    // As infoString, from the bundled settings file alone (no overrides).
+    std::string bundledInfoString(const std::string& key) const;
     // Keys of this property-list file replace those of the bundled settings file.
     bool overrideSettings(const std::string& plistPath);
     void setInfoValue(const std::string& key, const json& value);  // tests

@@ -166,6 +166,11 @@ std::optional<std::string> read(const std::string& path)
     return bytes;
 }
 
+bool isSingleName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+}
+
 std::string join(const std::string& dir, const std::string& name)
 {
     if (dir.empty())

@@ -30,6 +30,9 @@ bool copyFile(const std::string& from, const std::string& to);
 bool writeAtomically(const std::string& path, const std::string& bytes);
 std::optional<std::string> read(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
+// One name inside a folder: not "", "." or "..", and without "/" or NUL, so joining it to a
+// folder can never lead out of that folder.
+bool isSingleName(const std::string& name);
 // "~" or "~/..." expanded with $HOME.
 std::string expandTilde(const std::string& path);
 }  // namespace files

@@ -55,7 +55,7 @@ std::string PhotoLibrary::libraryDirectory() { return files::join(AppHome::root(
 std::string PhotoLibrary::albumDirectory(const std::string& album)
 {
     // The name comes from the settings; it must not lead out of the library.
-    if (album.empty() || album == "." || album == ".." || album.find_first_of(std::string("/\0", 2)) != std::string::npos)
+    if (!files::isSingleName(album))
         return "";
     return files::join(libraryDirectory(), album);
 }

@@ -59,9 +59,18 @@ json ReadNWrite::readFromDoucmentDirectory(const std::string& fileName)
     return platform::PropertyList::readArray(cacheFilePath(fileName));
 }
 
+std::string ReadNWrite::cacheFolderName()
+{
+    const auto& bundle = platform::Bundle::main();
+    for (const std::string& name : {bundle.infoString("CFBundleDisplayName"), bundle.bundledInfoString("CFBundleDisplayName")})
+        if (platform::files::isSingleName(name))
+            return name;
+    return "HD Wallpapers";
+}
+
 std::string ReadNWrite::cacheFolderPath()
 {
-    return platform::files::join(getPath(), platform::Bundle::main().infoString("CFBundleDisplayName"));
+    return platform::files::join(getPath(), cacheFolderName());
 }
 
 std::string ReadNWrite::cacheFilePath(const std::string& fileName)

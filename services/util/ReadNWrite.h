@@ -18,7 +18,10 @@ public:
     // The file's array, or null when it is missing or holds no array.
     static json readFromDoucmentDirectory(const std::string& fileName);
 
-    // Caches/<display name>.
+    // The cache folder's name: the display name, or the bundled one when an override made it
+    // something that is not a single folder name ("", ".", "..", with "/" or NUL).
+    static std::string cacheFolderName();
+    // Caches/<cacheFolderName()>.
     static std::string cacheFolderPath();
     // Where a cache file lives; the name goes through safeFileName first.
     static std::string cacheFilePath(const std::string& fileName);

@@ -35,6 +35,33 @@ TEST_F(ReadNWriteTest, AListWrittenReadsBackEqualInTheDisplayNamedFolder)
     EXPECT_TRUE(ReadNWrite::readFromDoucmentDirectory("moreAppsDataList").is_null());
 }
 
+TEST_F(ReadNWriteTest, AFileNestedDeepBehindACommentReadsAsNoList)
+{
+    makeFolder();
+    std::string bytes = "<!--", deep;
+    for (int i = 0; i < 300'000; ++i) {
+        bytes += "</array>";
+        deep += "<array>";
+    }
+    ASSERT_TRUE(platform::files::writeAtomically(ReadNWrite::cacheFilePath("BannerAdAdvitiserList"), bytes + "-->" + deep));
+    EXPECT_TRUE(ReadNWrite::readFromDoucmentDirectory("BannerAdAdvitiserList").is_null());
+}
+
+TEST_F(ReadNWriteTest, ADisplayNameThatIsNoSingleFolderNameFallsBackToTheBundledOne)
+{
+    const std::string bundled = platform::Bundle::main().bundledInfoString("CFBundleDisplayName");
+    ASSERT_FALSE(bundled.empty());
+    const std::string refused[] = {"", ".", "..", "../../escape", "a/b", "/abs", std::string("nul\0x", 5)};
+    for (const auto& name : refused) {
+        platform::Bundle::main().setInfoValue("CFBundleDisplayName", name);
+        EXPECT_EQ(ReadNWrite::cacheFolderName(), bundled) << name;
+        EXPECT_EQ(ReadNWrite::cacheFolderPath(), join(ReadNWrite::getPath(), bundled)) << name;
+    }
+    platform::Bundle::main().setInfoValue("CFBundleDisplayName", "My Walls .. 2");
+    EXPECT_EQ(ReadNWrite::cacheFolderName(), "My Walls .. 2");
+    platform::Bundle::main().reload();
+}
+
 TEST_F(ReadNWriteTest, WritesThatCannotBeStoredLeaveNoFileOrTheOldOne)
 {
     ReadNWrite::writeToDucumentDirectory("featureAdList", banners);  // no folder yet

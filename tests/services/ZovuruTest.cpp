@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -69,6 +70,22 @@ TEST_F(ZovuruTest, StartNotesTheTimeMakesTheFolderAndAsksForSettingsThenMoreApps
     EXPECT_EQ(defaults().integerForKey("pageBrowseLimit"), 9);
     EXPECT_EQ(list("BannerAdAdvitiserList").size(), 1u);
     EXPECT_EQ(bannerPosts, 1);
+}
+
+TEST_F(ZovuruTest, ADisplayNameLeadingOutOfTheCachesMakesTheBundledFolder)
+{
+    const std::string bundled = platform::Bundle::main().bundledInfoString("CFBundleDisplayName");
+    for (const char* name : {"", "..", "../../escape"}) {
+        platform::Bundle::main().setInfoValue("CFBundleDisplayName", name);
+        std::filesystem::remove_all(platform::files::join(ReadNWrite::getPath(), bundled));
+        Zovuru::startWithApplicationId("1000000001");
+        EXPECT_TRUE(platform::files::isDirectory(platform::files::join(ReadNWrite::getPath(), bundled))) << name;
+        EXPECT_FALSE(platform::files::exists(platform::files::join(home.path(), "escape"))) << name;
+        handle(R"({"bannerAd":[{"advertiser_name":"admob","priority_serial":"1"}]})");
+        EXPECT_FALSE(platform::files::exists(platform::files::join(ReadNWrite::getPath(), "BannerAdAdvitiserList"))) << name;
+        EXPECT_FALSE(list("BannerAdAdvitiserList").is_null()) << name;
+    }
+    platform::Bundle::main().reload();
 }
 
 TEST_F(ZovuruTest, StayTimeCountsFromTheLastStartAndCarriesTheTokenWhenThereIsOne)
