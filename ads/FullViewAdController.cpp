@@ -40,6 +40,7 @@ void FullViewAdController::callPageBrowseAdCallWithViewController(const std::sha
     adShowerController_ = controller;
     json cached = ReadNWrite::readFromDoucmentDirectory("fullViewAdComanySerialList");
     fullViewAdCompnayList_ = cached.is_array() && !cached.empty() ? cached : defaultFullViewAdCompanyList();
+    current_ = 0;
     anotherAdCall();
 }
 
@@ -51,15 +52,36 @@ bool FullViewAdController::screenGone() const
 
 void FullViewAdController::anotherAdCall()
 {
-    if (fullViewAdCompnayList_.empty() || screenGone())
+    // A network that has no ad moves on from inside this loop's call: note it and let the loop
+    // take the next entry instead of going one call deeper.
+    if (walking_) {
+        nextRequested_ = true;
         return;
-    adCallWithCompanyName(JsonValue::textValue(JsonValue::member(fullViewAdCompnayList_[0], "advertiser_name")));
+    }
+    walking_ = true;
+    const auto self = weak_from_this().lock();  // a network's answer may have been the last holder
+    do {
+        nextRequested_ = false;
+        if (current_ >= fullViewAdCompnayList_.size() || screenGone())
+            break;
+        adCallWithCompanyName(
+            JsonValue::textValue(JsonValue::member(fullViewAdCompnayList_[current_], "advertiser_name")));
+    } while (nextRequested_);
+    walking_ = false;
 }
 
 void FullViewAdController::companyListUpdate()
 {
-    if (!fullViewAdCompnayList_.empty())
-        fullViewAdCompnayList_.erase(fullViewAdCompnayList_.begin());
+    if (current_ < fullViewAdCompnayList_.size())
+        ++current_;
+}
+
+json FullViewAdController::fullViewAdCompnayList() const
+{
+    json rest = json::array();
+    for (std::size_t i = current_; i < fullViewAdCompnayList_.size(); ++i)
+        rest.push_back(fullViewAdCompnayList_[i]);
+    return rest;
 }
 
 void FullViewAdController::moveOn()

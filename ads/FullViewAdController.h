@@ -26,9 +26,10 @@ public:
     // The screen the ad is shown from (not retained).
     void callPageBrowseAdCallWithViewController(const std::shared_ptr<platform::ViewController>& controller);
 
-    // Tries entry 0 of the list, if any.
+    // Tries the current entry of the list, if any; moves along the list while networks answer at
+    // once that they have no ad.
     void anotherAdCall();
-    // Drops entry 0 of the list, if any.
+    // Passes the current entry, if any.
     void companyListUpdate();
     // The network's index for an advertiser name (exact match), or none.
     static std::optional<int> getFullViewAdCompanyId(const std::string& name);
@@ -52,18 +53,24 @@ public:
     static json defaultFullViewAdCompanyList();
 
     std::shared_ptr<platform::ViewController> adShowerController() const { return adShowerController_.lock(); }
-    const json& fullViewAdCompnayList() const { return fullViewAdCompnayList_; }
+    // The entries not yet passed; the first is the one being tried.
+    json fullViewAdCompnayList() const;
     const std::shared_ptr<platform::RevMobFullscreen>& revMobFullScreenAd() const { return revMobFullScreenAd_; }
     const std::shared_ptr<platform::AdMobInterstitial>& interstitialAdMob() const { return interstitialAdMob_; }
 
 private:
-    // Drops entry 0 and asks the next network.
+    // Passes the current entry and asks the next network.
     void moveOn();
     // A request whose screen has gone, or left its window (a popped viewer), shows nothing more.
     bool screenGone() const;
 
     std::weak_ptr<platform::ViewController> adShowerController_;
     json fullViewAdCompnayList_ = json::array();
+    // The entry being tried. The list is walked by index in a loop, so neither its length nor a
+    // run of networks without an ad costs stack or copying.
+    std::size_t current_ = 0;
+    bool walking_ = false;
+    bool nextRequested_ = false;
     std::shared_ptr<platform::RevMobFullscreen> revMobFullScreenAd_;
     std::shared_ptr<platform::AdMobInterstitial> interstitialAdMob_;
 };

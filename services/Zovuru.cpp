@@ -62,6 +62,15 @@ std::optional<json> listPart(const json& data, const char* key)
     return records;
 }
 
+// The advertiser lists are walked entry by entry on every ad request; a server list longer than
+// any real one is cut to its first entries.
+json capped(json list)
+{
+    if (list.size() > Zovuru::kMaxAdvertiserEntries)
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(Zovuru::kMaxAdvertiserEntries), list.end());
+    return list;
+}
+
 // Stable, so an unchanged list keeps its order.
 json sortedByPriority(json list)
 {
@@ -141,12 +150,13 @@ void Zovuru::returnResult(const json& data)
         homeAndLockScreenSetUp(homeNLock);
 
     if (auto list = listPart(data, "bannerAd")) {
-        ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList", sortedByPriority(*list));
+        ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList", capped(sortedByPriority(*list)));
         platform::NotificationCenter::defaultCenter().post("bannerUpdateList");
     }
 
     if (auto list = listPart(data, "fullViewAd"))
-        ReadNWrite::writeToDucumentDirectory("fullViewAdComanySerialList", filterAdList(sortedByPriority(*list)));
+        ReadNWrite::writeToDucumentDirectory("fullViewAdComanySerialList",
+                                             capped(filterAdList(sortedByPriority(*list))));
 
     if (auto list = listPart(data, "textAd"))
         ReadNWrite::writeToDucumentDirectory("textAdList", filterTextAd(*list));

@@ -15,6 +15,9 @@ class Zovuru : public AsyncDataLoaderDelegate {
 public:
     static std::shared_ptr<Zovuru> sharedZovuru();
 
+    // Longest banner or full-screen advertiser list kept (the server's first entries by priority).
+    static constexpr std::size_t kMaxAdvertiserEntries = 32;
+
     // Notes the open time, makes the cache folder and sends "getAppSettings" and "getMorsApps".
     static void startWithApplicationId(const std::string& appId);
     // Sends "getAppSettings" (the id is not used).

@@ -140,6 +140,24 @@ TEST_F(FullViewAdControllerTest, CachedListsAndTheirEdgeCases)
     Zovuru::setCanOpenUrlCheck(nullptr);
 }
 
+TEST_F(FullViewAdControllerTest, AVeryLongListOfNetworksWithoutAnAdIsWalkedWithoutRecursion)
+{
+    // A list cached by an older version, before lists were cut: 100,000 networks that answer at
+    // once that they have no ad, then one that answers later.
+    json list = adList(std::vector<std::string>(100'000, "playhaven"));
+    for (const char* last : {"", "revmob"}) {
+        SCOPED_TRACE(last);
+        newScreen();
+        if (*last)
+            list.push_back({{"advertiser_name", last}, {"priority_serial", "100001"}});
+        cacheAdList(list);
+        giveAds(kRevMob);
+        auto pending = request();
+        EXPECT_EQ(shown(), *last ? "RevMob" : "");
+        EXPECT_TRUE(pending.expired());
+    }
+}
+
 TEST_F(FullViewAdControllerTest, WaitingForANetworkTheRequestIsHeldOnlyByItsPendingAnswer)
 {
     RevMobFullscreen::setFill(true);

@@ -172,6 +172,24 @@ TEST_F(ZovuruTest, AdListsAreSortedStablyWithOneNoticeAndFilteredForTheDevice)
     EXPECT_EQ(list("fullViewAdComanySerialList"), json::array()) << "written also when nothing is left";
 }
 
+TEST_F(ZovuruTest, AdvertiserListsLongerThanAnyRealOneAreCutToTheirFirstEntries)
+{
+    json data = {{"bannerAd", json::array()}, {"fullViewAd", json::array()}};
+    for (int i = 0; i < 1000; ++i) {
+        // The highest priorities come last in the reply: the cut happens after sorting.
+        const std::string serial = std::to_string(1000 - i);
+        data["bannerAd"].push_back({{"advertiser_name", "admob"}, {"priority_serial", serial}});
+        data["fullViewAd"].push_back({{"advertiser_name", "playhaven"}, {"priority_serial", serial}});
+    }
+    Zovuru::sharedZovuru()->returnResult(data);
+    for (const char* name : {"BannerAdAdvitiserList", "fullViewAdComanySerialList"}) {
+        const json stored = list(name);
+        ASSERT_EQ(stored.size(), Zovuru::kMaxAdvertiserEntries) << name;
+        EXPECT_EQ(stored[0]["priority_serial"], "1") << name;
+        EXPECT_EQ(stored.back()["priority_serial"], std::to_string(Zovuru::kMaxAdvertiserEntries)) << name;
+    }
+}
+
 TEST_F(ZovuruTest, TextAdsForTheAppItselfOrInstalledAppsAreDropped)
 {
     defaults().setString("applicationId", "1000000001");
