@@ -183,7 +183,7 @@ std::shared_ptr<MoreAppsIconDownloader> CategoryController::cellImage_imageLink(
                                                                                 const std::string& link)
 {
     auto icon = std::make_shared<MoreAppsIconDownloader>(Rect{15, 5, 30, 30});
-    icon->setAppName(name);
+    icon->setAppName(MoreAppsIconDownloader::iconCacheName(name));
     icon->setClipsToBounds(true);
     icon->setCornerRadius(icon->frame().size.width / 2);
     icon->loadImageFromURL(link);

@@ -55,14 +55,24 @@ void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
     connection_ = platform::UrlConnection::start(request, self);
 }
 
+std::string MoreAppsIconDownloader::iconCacheName(const std::string& serverName)
+{
+    // Fixed cache names never start with this, and made-safe names start with a dot.
+    return serverName.empty() ? "" : "icon-" + serverName;
+}
+
 std::shared_ptr<platform::Image> MoreAppsIconDownloader::readFromDoucmentDirectory(const std::string& name)
 {
+    if (name.empty())
+        return nullptr;
     auto bytes = platform::files::read(ReadNWrite::cacheFilePath(name));
     return bytes ? platform::Image::decode(*bytes) : nullptr;
 }
 
 void MoreAppsIconDownloader::writeToDucumentDirectory_imageData(const std::string& name, const std::string& bytes)
 {
+    if (name.empty())
+        return;
     platform::files::writeAtomically(ReadNWrite::cacheFilePath(name), bytes);
 }
 

@@ -18,7 +18,12 @@ public:
     ~MoreAppsIconDownloader() override;
 
     const std::string& appName() const { return appName_; }
+    // The cache file name; an empty one reads and writes no file.
     void setAppName(const std::string& name) { appName_ = name; }
+    // The cache name of an icon named by the server (an app's or a category's name). Icons have a
+    // namespace of their own, so no name can replace one of the app's fixed cache files; an empty
+    // name stays empty (no file).
+    static std::string iconCacheName(const std::string& serverName);
     const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
 
     // Shows the cached picture, or shows a spinner on gray and downloads `url` (http/https only).

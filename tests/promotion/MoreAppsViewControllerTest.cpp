@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
 #include "platform/services/StoreProductViewController.h"
@@ -126,6 +127,34 @@ TEST_F(MoreAppsTest, RowsFollowTheCachedOrderWithInstallOrOpenButtonsAndIcons)
     runUntilIdle();
     EXPECT_NE(parts<MoreAppsIconDownloader>(*cell(*list, 0))[0]->image(), nullptr);
     EXPECT_EQ(parts<MoreAppsIconDownloader>(*cell(*list, 1))[0]->image(), nullptr);
+}
+
+TEST_F(MoreAppsTest, AppNamesNeverReachTheFixedCacheFilesAndEmptyNamesCacheNothing)
+{
+    json apps = json::array({entry("moreAppsDataList", "a1", "1", "https://apps.example.org/1"),
+                             entry("featureAppImage", "a2", "2", "https://apps.example.org/2"),
+                             entry("", "a3", "3", "https://apps.example.org/3"),
+                             entry("", "a4", "4", "https://apps.example.org/4")});
+    apps[2]["appIcon"] = "https://icons.example.org/3.png";
+    apps[3]["appIcon"] = "https://icons.example.org/4.png";
+    writeList(apps);
+    auto list = open();
+    for (int row = 0; row < 4; ++row)
+        ASSERT_TRUE(cell(*list, row));
+    ASSERT_EQ(fake->count(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        fake->respond(i, 200, Image(10 + int(i), 10, 1).pngData());
+    runUntilIdle();
+    EXPECT_EQ(ReadNWrite::readFromDoucmentDirectory("moreAppsDataList"), apps);
+    EXPECT_FALSE(platform::files::exists(ReadNWrite::cacheFilePath("featureAppImage")));
+
+    // Shown again: the named icons come from the cache, each nameless one from the network.
+    list = open();
+    for (int row = 0; row < 4; ++row)
+        ASSERT_TRUE(cell(*list, row));
+    ASSERT_EQ(fake->count(), 6u);
+    EXPECT_EQ(fake->request(4).url, "https://icons.example.org/3.png");
+    EXPECT_EQ(fake->request(5).url, "https://icons.example.org/4.png");
 }
 
 TEST_F(MoreAppsTest, AppsFromTheServerShowNotInstalledFirst)
