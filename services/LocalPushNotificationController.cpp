@@ -1,6 +1,7 @@
 #include "services/LocalPushNotificationController.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/JsonValue.h"
@@ -9,6 +10,13 @@
 
 using platform::JsonValue;
 
+namespace {
+
+// While a list is being scheduled, its reminders are collected here and handed over at once.
+std::vector<platform::LocalNotification>* gBatch = nullptr;
+
+}  // namespace
+
 void LocalPushNotificationController::setVariousDateNotitfication(const json& list)
 {
     auto& app = platform::Application::shared();
@@ -16,6 +24,8 @@ void LocalPushNotificationController::setVariousDateNotitfication(const json& li
         app.cancelAllLocalNotifications();
     if (!list.is_array())
         return;
+    std::vector<platform::LocalNotification> batch;
+    gBatch = &batch;
     for (const auto& day : list) {
         if (!day.is_object() || day.empty())
             continue;
@@ -25,12 +35,16 @@ void LocalPushNotificationController::setVariousDateNotitfication(const json& li
         if (!candidates.is_array() || candidates.empty())
             continue;
         const json& chosen = candidates[platform::RandomSource::current().next() % candidates.size()];
-        if (!chosen.is_object())
+        // A notice without text would show only the badge.
+        const std::string body = JsonValue::textValue(JsonValue::member(chosen, "body"));
+        if (!chosen.is_object() || body.empty())
             continue;
-        setLocalNotitfication_body_withLocalPushId(JsonValue::integerValue(std::string_view(key)),
-                                                   JsonValue::textValue(JsonValue::member(chosen, "body")),
+        setLocalNotitfication_body_withLocalPushId(JsonValue::integerValue(std::string_view(key)), body,
                                                    JsonValue::member(chosen, "localPushId"));
     }
+    gBatch = nullptr;
+    if (!batch.empty())
+        app.scheduleLocalNotifications(batch);
 }
 
 void LocalPushNotificationController::setLocalNotitfication_body_withLocalPushId(long long days, const std::string& body,
@@ -56,5 +70,8 @@ void LocalPushNotificationController::localNotificationSetupDate_body_withLocalP
     n.userInfo = json::object();
     if (!localPushId.is_null())
         n.userInfo["localPushId"] = localPushId;
-    platform::Application::shared().scheduleLocalNotification(n);
+    if (gBatch)
+        gBatch->push_back(std::move(n));
+    else
+        platform::Application::shared().scheduleLocalNotification(n);
 }

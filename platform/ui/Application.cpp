@@ -250,12 +250,16 @@ void Application::save(const std::vector<LocalNotification>& list) const
     files::writeAtomically(libraryFile("local-notifications.json"), arr.dump(1));
 }
 
-void Application::scheduleLocalNotification(const LocalNotification& n)
+void Application::scheduleLocalNotification(const LocalNotification& n) { scheduleLocalNotifications({n}); }
+
+void Application::scheduleLocalNotifications(const std::vector<LocalNotification>& batch)
 {
     auto list = scheduledLocalNotifications();
-    list.push_back(n);
+    list.insert(list.end(), batch.begin(), batch.end());
     std::stable_sort(list.begin(), list.end(),
                      [](const LocalNotification& a, const LocalNotification& b) { return a.fireDate < b.fireDate; });
+    if (list.size() > kMaxScheduledLocalNotifications)
+        list.resize(kMaxScheduledLocalNotifications);
     save(list);
     armNextNotification();
 }

@@ -72,7 +72,11 @@ public:
     static std::string deviceToken();
 
     // ---- Local notifications (kept in the app home) ----
+    // As on the phone, only this many of the soonest are kept; later ones are dropped.
+    static constexpr std::size_t kMaxScheduledLocalNotifications = 64;
     void scheduleLocalNotification(const LocalNotification& n);
+    // Schedules several with one read and one write of the kept list.
+    void scheduleLocalNotifications(const std::vector<LocalNotification>& batch);
     std::vector<LocalNotification> scheduledLocalNotifications() const;
     void cancelAllLocalNotifications();
 

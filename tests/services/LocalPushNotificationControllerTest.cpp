@@ -80,3 +80,19 @@ TEST_F(LocalPushNotificationControllerTest, UnusableDaysAreSkippedAndOddOffsetsS
     EXPECT_EQ(pending[2].userInfo, json::object());
     EXPECT_GT(pending[3].fireDate, Dates::addingDays(Dates::now(), 36000));
 }
+
+TEST_F(LocalPushNotificationControllerTest, ALongListKeepsTheSoonestSixtyFourAndDaysWithoutTextAreLeftOut)
+{
+    random({0});
+    json list = json::array();
+    for (int day = 2000; day >= 3; --day)
+        list.push_back({{std::to_string(day), json::array({{{"body", "day " + std::to_string(day)}}})}});
+    list.push_back({{"1", json::array({{{"localPushId", "no text"}}})}});
+    list.push_back({{"2", json::array({{{"body", ""}, {"localPushId", "empty text"}}})}});
+    LocalPushNotificationController::setVariousDateNotitfication(list);
+
+    const auto got = bodies();
+    ASSERT_EQ(got.size(), platform::Application::kMaxScheduledLocalNotifications);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], "day " + std::to_string(i + 3));
+}
