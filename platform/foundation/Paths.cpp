@@ -1,11 +1,15 @@
 #include "platform/foundation/Paths.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +155,38 @@ bool writeAtomically(const std::string& path, const std::string& bytes)
         return true;
     ::unlink(tmpl.c_str());
     return false;
+}
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";  // followed by mkstemp's six characters
+
+bool isLeftoverName(const std::string& name)
+{
+    const std::size_t at = name.rfind(kTemporaryMark);
+    if (at == std::string::npos || at == 0 || name.size() != at + kTemporaryMark.size() + 6)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(at + kTemporaryMark.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+}  // namespace
+
+void removeLeftoverTemporaries(const std::string& dir, double minAgeSeconds)
+{
+    std::error_code ec;
+    const auto cutoff = fs::file_time_type::clock::now() -
+                        std::chrono::duration_cast<fs::file_time_type::duration>(std::chrono::duration<double>(minAgeSeconds));
+    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError) ||
+            !isLeftoverName(it->path().filename().string()))
+            continue;
+        const auto modified = it->last_write_time(entryError);
+        if (!entryError && modified < cutoff)
+            fs::remove(it->path(), entryError);
+    }
 }
 
 std::optional<std::string> read(const std::string& path)

@@ -26,8 +26,11 @@ bool createDirectories(const std::string& path);
 // Removes a file; a missing file is no error.
 bool removeFile(const std::string& path);
 bool copyFile(const std::string& from, const std::string& to);
-// Writes through a temporary file and a rename, so readers never see half a file.
+// Writes through a temporary file ("<path>.tmp-XXXXXX") and a rename, so readers never see half a file.
 bool writeAtomically(const std::string& path, const std::string& bytes);
+// Removes, anywhere under `dir`, the temporary files that writes killed half-way left behind.
+// Only those older than `minAgeSeconds` go, so a write still running elsewhere keeps its file.
+void removeLeftoverTemporaries(const std::string& dir, double minAgeSeconds = 60);
 std::optional<std::string> read(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
 // One name inside a folder: not "", "." or "..", and without "/" or NUL, so joining it to a

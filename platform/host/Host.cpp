@@ -43,6 +43,8 @@ bool Host::configure(const HostOptions& options, std::string* error)
     }
     if (!options.settings.empty() && !Bundle::main().overrideSettings(files::expandTilde(options.settings)))
         return fail("cannot read the settings file \"" + options.settings + "\"");
+    // A write killed half-way leaves its temporary file; nothing else would ever remove it.
+    files::removeLeftoverTemporaries(AppHome::root());
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "platform/foundation/Paths.h"
+#include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
 
 using namespace platform;
@@ -257,4 +259,35 @@ TEST(HostConfigure, AppliesTheDeviceAndRejectsWhatCannotBeUsed)
     o.settings.clear();
     ASSERT_TRUE(Host::configure(o));
     EXPECT_EQ(Image::screenScale(), 2);
+}
+
+TEST(HostConfigure, StartUpRemovesTheLeftoversOfKilledWritesInTheHome)
+{
+    testing_support::TempHome home;
+    namespace fs = std::filesystem;
+    const std::string caches = AppHome::cachesDirectory(), prefs = AppHome::preferencesDirectory();
+    ASSERT_TRUE(files::createDirectory(files::join(caches, "HD Wallpapers")));
+    const struct {
+        std::string path;
+        bool old, removed;
+    } cases[] = {
+        {files::join(caches, "HD Wallpapers/BannerAdAdvitiserList.tmp-Ab3dE9"), true, true},
+        {files::join(prefs, "UserDefaults.plist.tmp-QWERTY"), true, true},
+        {files::join(home.path(), "Library/local-notifications.json.tmp-x1y2z3"), true, true},
+        {files::join(prefs, "UserDefaults.plist.tmp-ZXCVBN"), false, false},  // a write still running
+        {files::join(caches, "HD Wallpapers/BannerAdAdvitiserList"), true, false},
+        {files::join(caches, "notes.tmp-abc"), true, false},
+        {files::join(caches, "notes.tmp-abcdefg"), true, false},
+        {files::join(caches, "notes.tmp-ab.def"), true, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(files::writeAtomically(c.path, "x")) << c.path;
+        if (c.old)
+            fs::last_write_time(c.path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    HostOptions o;
+    o.home = home.path();
+    ASSERT_TRUE(Host::configure(o));
+    for (const auto& c : cases)
+        EXPECT_EQ(files::exists(c.path), !c.removed) << c.path;
 }
