@@ -6,20 +6,27 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t gReceived = 0;
+volatile std::sig_atomic_t gReceived = 0;  // not yet taken
+volatile std::sig_atomic_t gCaught = 0;    // since install()
 
-extern "C" void onTerminationSignal(int)
-{
-    gReceived = 1;
-}
-
-void setAction(void (*handler)(int))
+void setAction(int sig, void (*handler)(int))
 {
     struct sigaction sa = {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(sig, &sa, nullptr);
+}
+
+extern "C" void onTerminationSignal(int sig)
+{
+    if (gCaught) {
+        // The signal stays blocked until this handler returns, then ends the process.
+        setAction(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    gCaught = 1;
+    gReceived = 1;
 }
 
 }  // namespace
@@ -27,12 +34,15 @@ void setAction(void (*handler)(int))
 void TerminationSignals::install()
 {
     gReceived = 0;
-    setAction(onTerminationSignal);
+    gCaught = 0;
+    setAction(SIGINT, onTerminationSignal);
+    setAction(SIGTERM, onTerminationSignal);
 }
 
 void TerminationSignals::uninstall()
 {
-    setAction(SIG_DFL);
+    setAction(SIGINT, SIG_DFL);
+    setAction(SIGTERM, SIG_DFL);
 }
 
 bool TerminationSignals::take()

@@ -3,7 +3,8 @@
 namespace platform {
 
 // SIGINT and SIGTERM, caught so the app can end through its termination path on its own loop
-// instead of dying in the middle of a turn.
+// instead of dying in the middle of a turn. A second one while that path runs (the user insists)
+// ends the process at once, the way that signal's default action does.
 class TerminationSignals {
 public:
     static void install();

@@ -3,17 +3,34 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 using platform::TerminationSignals;
 
-TEST(TerminationSignals, SigintAndSigtermAreCaughtOnceEach)
+TEST(TerminationSignals, SigintAndSigtermAreCaughtOnce)
 {
-    TerminationSignals::install();
-    EXPECT_FALSE(TerminationSignals::take());
     for (int sig : {SIGINT, SIGTERM}) {
+        TerminationSignals::install();
+        EXPECT_FALSE(TerminationSignals::take());
         std::raise(sig);  // would end the test binary if not caught
         EXPECT_TRUE(TerminationSignals::take()) << sig;
         EXPECT_FALSE(TerminationSignals::take()) << sig;
+        TerminationSignals::uninstall();
     }
-    TerminationSignals::uninstall();
+}
+
+TEST(TerminationSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    for (int second : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                TerminationSignals::install();
+                std::raise(SIGTERM);
+                TerminationSignals::take();  // the termination path has begun
+                std::raise(second);
+                std::exit(0);
+            },
+            testing::KilledBySignal(second), "")
+            << second;
+    }
 }
