@@ -93,7 +93,7 @@ std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::o
         }
     }
 
-    auto image = std::make_shared<Image>(outW, outH, scale);
+    auto image = std::make_shared<Image>(outW, outH, scale, Image::Pixels::Uninitialised);
     int rc = tjDecompress2(tj.h, src, len, image->mutableData(), outW, image->stride(), outH, TJPF_BGRA,
                            TJFLAG_LIMITSCANS);
     if (rc != 0) {
@@ -212,12 +212,14 @@ double Image::screenScale()
     return gScreenScale ? *gScreenScale : Device::current().scale;
 }
 
-Image::Image(int pixelWidth, int pixelHeight, double scale)
-    : width_(std::max(pixelWidth, 0)),
-      height_(std::max(pixelHeight, 0)),
-      scale_(scale > 0 ? scale : 1),
-      pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 0)
+Image::Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels)
+    : width_(std::max(pixelWidth, 0)), height_(std::max(pixelHeight, 0)), scale_(scale > 0 ? scale : 1)
 {
+    const std::size_t bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+    if (pixels == Pixels::Transparent)
+        pixels_.assign(bytes, 0);
+    else
+        pixels_.resize(bytes);
 }
 
 std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std::optional<Size> minPixelSize)
@@ -287,7 +289,7 @@ std::shared_ptr<Image> Image::scaledTo(Size points) const
     const std::int64_t w = std::llround(points.width * scale_), h = std::llround(points.height * scale_);
     if (tooManyPixels(w, h) || width_ == 0 || height_ == 0)
         return nullptr;
-    auto out = std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), scale_);
+    auto out = std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), scale_, Pixels::Uninitialised);
     cairo_surface_t* dst = surfaceOver(*out);
     cairo_surface_t* src = surfaceOver(*this);
     cairo_t* cr = cairo_create(dst);
@@ -296,9 +298,9 @@ std::shared_ptr<Image> Image::scaledTo(Size points) const
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     // Pad so the edges are not blended with transparent black outside the picture.
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    // Every destination pixel is written whole: no edge is blended with what was there.
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, 0, 0, width_, height_);
-    cairo_fill(cr);
+    cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(dst);
     cairo_surface_destroy(src);
@@ -315,7 +317,7 @@ std::shared_ptr<Image> Image::cropped(Rect pixelRect) const
         return nullptr;
     const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
     const int w = static_cast<int>(x1) - ix, h = static_cast<int>(y1) - iy;
-    auto out = std::make_shared<Image>(w, h, scale_);
+    auto out = std::make_shared<Image>(w, h, scale_, Pixels::Uninitialised);
     for (int y = 0; y < h; ++y)
         std::memcpy(out->mutableData() + static_cast<std::size_t>(y) * out->stride(),
                     data() + static_cast<std::size_t>(iy + y) * stride() + static_cast<std::size_t>(ix) * 4,

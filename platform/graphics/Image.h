@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Geometry.h"
@@ -32,7 +33,8 @@ public:
     static void setScreenScale(double scale);
     static double screenScale();
 
-    Image(int pixelWidth, int pixelHeight, double scale);  // transparent pixels
+    enum class Pixels { Transparent, Uninitialised };  // the latter for callers that write every pixel
+    Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels = Pixels::Transparent);
 
     int pixelWidth() const { return width_; }
     int pixelHeight() const { return height_; }
@@ -56,7 +58,23 @@ private:
     int width_;
     int height_;
     double scale_;
-    std::vector<std::uint8_t> pixels_;
+    // Value-initialises only when asked to (a zero fill costs as much as a decode writing it).
+    template <class T>
+    struct NoFillAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = NoFillAllocator<U>;
+        };
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            if constexpr (sizeof...(Args) == 0)
+                ::new (static_cast<void*>(p)) U;
+            else
+                ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<std::uint8_t, NoFillAllocator<std::uint8_t>> pixels_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;
