@@ -355,6 +355,8 @@ void ThumbnailGridController::returnResult(const json& list)
     const Rect screen = Screen::bounds();
     const auto pages = static_cast<double>((imageList_.size() + kCellsPerPage - 1) / kCellsPerPage);
     thumbnailScrollView_->setContentSize({screen.size.width, pages * screen.size.height});
+    // A new list starts at its first page, wherever the last one was left.
+    thumbnailScrollView_->setContentOffset({0, 0});
     scrollType_ = 0;
     lastSettledPageRef() = 0;
     loadAnotherPage();

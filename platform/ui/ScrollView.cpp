@@ -85,7 +85,17 @@ ScrollView::~ScrollView()
 void ScrollView::setContentSize(Size size)
 {
     contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
-    offsetChanged();
+    // Content that shrank must not leave the view showing nothing past its end. A drag keeps its
+    // place until released (the release settles within the content); a running scroll ends there.
+    const Point max = maximumOffset();
+    auto within = [&max](Point p) { return Point{std::min(p.x, max.x), std::min(p.y, max.y)}; };
+    if (motion_ != Motion::None)
+        to_ = within(to_);
+    const Point offset = contentOffset();
+    if (!dragging_ && motion_ == Motion::None && !(within(offset) == offset))
+        moveTo(within(offset));
+    else
+        offsetChanged();
 }
 
 Point ScrollView::maximumOffset() const

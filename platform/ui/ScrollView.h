@@ -20,6 +20,7 @@ public:
     std::string className() const override { return "ScrollView"; }
 
     Size contentSize() const { return contentSize_; }
+    // A smaller content pulls the offset back to its end (reporting DidScroll).
     void setContentSize(Size size);
     Point contentOffset() const { return bounds().origin; }
     // Without animation the offset changes at once and only DidScroll is reported (a running

@@ -3,6 +3,7 @@
 #include "platform/foundation/Dates.h"
 #include "platform/services/StoreProductViewController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TestDriver.h"
 #include "promotion/MoreAppsViewController.h"
@@ -117,6 +118,69 @@ TEST_F(GridControlsTest, ChoosingACategoryKeepsTheOrderOrOpensRandomFromFavourit
     const auto requests = listRequestCount();
     grid->categorySelectWithId_withLockStatus_viewController("6", false, nullptr);
     EXPECT_EQ(listRequestCount(), requests);
+}
+
+TEST_F(GridControlsTest, EveryNewListStartsOnItsFirstPage)
+{
+    launch("phone-4");
+    replyList(records(60));
+    answerThumbnails();
+    platform::TestDriver driver(window.get());
+    auto& scroll = *grid->thumbnailScrollView();
+    const double H = screenHeight();
+    auto dragDown = [&](int pages) {
+        for (int i = 0; i < pages; ++i) {
+            driver.drag({160, H * 0.8}, {160, H * 0.1}, 0.2, 10);
+            driver.advance(2);
+            answerThumbnails();
+        }
+    };
+    auto showBars = [&] {
+        if (grid->downArrowButton()->isSelected())
+            driver.tap(*grid->downArrowButton());
+        driver.advance(1);
+    };
+    // Thumbnails with a picture inside the part of the content on screen.
+    auto tagsOnScreen = [&] {
+        std::vector<int> tags;
+        for (const auto& v : scroll.subviews())
+            if (auto* t = dynamic_cast<ThumbnailImageDownloader*>(v.get());
+                t && t->frame().intersects(scroll.bounds()))
+                for (const auto& sub : t->subviews())
+                    if (auto image = std::dynamic_pointer_cast<platform::ImageView>(sub); image && image->image()) {
+                        tags.push_back(t->tag());
+                        break;
+                    }
+        std::sort(tags.begin(), tags.end());
+        return tags;
+    };
+
+    dragDown(3);
+    ASSERT_EQ(scroll.contentOffset().y, 3 * H);
+
+    // A category of 25 wallpapers (three pages) from the list.
+    showBars();
+    driver.tap(*grid->categoryButton());
+    driver.advance(1);
+    auto list = std::dynamic_pointer_cast<CategoryController>(navigation->presentedViewController());
+    ASSERT_TRUE(list);
+    driver.tap(*list->groupTableView()->cellForRow({0, 1}));
+    driver.advance(1);
+    replyList(records(25, 100));
+    answerThumbnails();
+    EXPECT_EQ(scroll.contentOffset().y, 0);
+    EXPECT_EQ(tagsOnScreen(), range(0, 9));
+
+    // Favourites, five of them, from the category's last page.
+    dragDown(2);
+    ASSERT_EQ(scroll.contentOffset().y, 2 * H);
+    markFavourites({100, 101, 102, 103, 104});
+    showBars();
+    driver.tap(*grid->favsButton());
+    answerThumbnails();
+    EXPECT_EQ(selectedOrder(), "Favs");
+    EXPECT_EQ(scroll.contentOffset().y, 0);
+    EXPECT_EQ(tagsOnScreen(), range(0, 5));
 }
 
 TEST_F(GridControlsTest, CategoryAfterAFailedListStillLoads)

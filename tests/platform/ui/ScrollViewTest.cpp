@@ -100,6 +100,29 @@ TEST_F(ScrollViewTest, OffsetsSetFromCodeReportNoEndOfScroll)
     EXPECT_EQ(scroll->contentOffset(), (Point{0, 480}));
 }
 
+TEST_F(ScrollViewTest, ContentThatShrinksPullsTheOffsetBackWithinIt)
+{
+    scroll->setContentOffset({0, 480 * 4});
+    log->events.clear();
+    scroll->setContentSize({320, 480 * 3});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 480 * 2}));
+    EXPECT_EQ(log->events, (Events{"scroll"}));
+    scroll->setContentSize({320, 0});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    scroll->setContentSize({320, 480 * 5});  // growing leaves it where it is
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+
+    // A deceleration under way ends within the new content, and still reports its end.
+    scroll->setContentOffset({0, 480 * 3});
+    driver.drag({160, 400}, {160, 100}, 0.1, 5);
+    ASSERT_TRUE(scroll->isDecelerating());
+    log->events.clear();
+    scroll->setContentSize({320, 480 * 2});
+    driver.advance(1);
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 480}));
+    EXPECT_EQ(log->events.back(), "didEndDecelerating");
+}
+
 TEST_F(ScrollViewTest, DragsSettleOnPagesInThePlatformsOrder)
 {
     struct Case {
