@@ -126,6 +126,8 @@ std::shared_ptr<platform::View> CategoryController::tableView_viewForHeaderInSec
     auto header = std::make_shared<platform::View>(Rect{0, 0, width, kHeaderHeight});
     header->setBackgroundColor(platform::Color::whiteColor());
     auto label = std::make_shared<Label>(Rect{10, 3, width - 20, 24});
+    // The table is narrowed to the popover after it loaded at the screen's width.
+    label->setAutoresizingMask(platform::AutoresizeFlexibleWidth);
     label->setText(textOf(platform::JsonValue::element(categoryList(), static_cast<std::size_t>(section)), "name"));
     label->setFont(platform::Font::boldSystemFont(20));
     label->setTextAlignment(platform::TextAlignment::Center);
@@ -144,6 +146,9 @@ std::shared_ptr<platform::TableViewCell> CategoryController::tableView_cellForRo
     const json& category = platform::JsonValue::element(categoriesOf(path.section), static_cast<std::size_t>(path.row));
     const double width = table.frame().size.width;
     auto cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Subtitle, identifier);
+    // Built at the table's width; lines and badge follow the row when the table is narrowed
+    // later (the tablet's popover).
+    cell->setFrame({0, 0, width, kRowHeight});
 
     auto selected = std::make_shared<ImageView>(platform::Image::named("select-bar.png"));
     selected->setBackgroundColor(hex("fea651"));
@@ -152,6 +157,7 @@ std::shared_ptr<platform::TableViewCell> CategoryController::tableView_cellForRo
     for (const auto& holder : {cell->contentView(), std::static_pointer_cast<platform::View>(selected)}) {
         auto line = std::make_shared<Label>(Rect{60, 39, width, 1});
         line->setBackgroundColor(hex("404856"));
+        line->setAutoresizingMask(platform::AutoresizeFlexibleWidth);
         holder->addSubview(line);
     }
     cell->setSelectedBackgroundView(selected);
@@ -174,6 +180,7 @@ std::shared_ptr<platform::TableViewCell> CategoryController::tableView_cellForRo
         const platform::Size p = picture ? picture->size() : platform::Size{0, 0};
         auto badge = std::make_shared<ImageView>(picture);
         badge->setFrame({width - p.width / 2, kRowHeight - p.height / 2, p.width / 2, p.height / 2});
+        badge->setAutoresizingMask(platform::AutoresizeFlexibleLeftMargin);
         cell->addSubview(badge);
     }
     return cell;

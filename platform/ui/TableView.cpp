@@ -182,7 +182,11 @@ void TableView::layoutVisible()
         for (int r = 0; r < int(sec.rows.size()); ++r) {
             Rect rowRect{0, y, w, sec.rows[std::size_t(r)]};
             y += rowRect.height();
-            if (!rowRect.intersects(view) || visible_.count({s, r}) || !source)
+            if (auto shown = visible_.find({s, r}); shown != visible_.end()) {
+                shown->second->setFrame(rowRect);  // the table's width may have changed
+                continue;
+            }
+            if (!rowRect.intersects(view) || !source)
                 continue;
             auto cell = source->tableView_cellForRowAtIndexPath(*this, {s, r});
             if (!cell)

@@ -2,9 +2,12 @@
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TestDriver.h"
 #include "screens/CategoryController.h"
 #include "services/MoreAppsIconDownloader.h"
+#include "services/util/HexaColor.h"
 #include "tests/screens/GridFixture.h"
 
 namespace {
@@ -131,6 +134,60 @@ TEST_F(CategoryListTest, ChoicesAndCancelCloseThePhoneListAndAskTheTabletGrid)
         EXPECT_THAT(chooser->chosen, testing::ElementsAre("0"));
         EXPECT_EQ(chooser->cancels, platform::Device::isPad() ? 1 : 0);
     }
+}
+
+TEST_F(CategoryListTest, TheTabletListFitsItsPopover)
+{
+    launch("tablet");
+    replyList(records(12));
+    RUVuzivezivDB::database()->insertStatementExicute("UPDATE hd_wallpaper_categories SET isnew = '1' WHERE id = '5'");
+    platform::TestDriver driver(window.get());
+    driver.tap(*grid->categoryButton());
+    driver.advance(1);
+    ASSERT_TRUE(grid->categoryPopOverController());
+    auto list = std::dynamic_pointer_cast<CategoryController>(grid->categoryPopOverController()->contentViewController());
+    ASSERT_TRUE(list);
+    auto& table = *list->groupTableView();
+    const platform::Rect shown = table.convertRectTo(table.bounds(), nullptr);  // window coordinates
+    ASSERT_EQ(shown.size.width, 320);
+
+    // The group name, the rows and the badge lie inside the table's width.
+    auto header = table.headerView(0);
+    ASSERT_TRUE(header);
+    for (const auto& v : header->subviews()) EXPECT_LE(v->frame().maxX(), table.bounds().width());
+    auto beach = table.cellForRow({0, 1});
+    ASSERT_TRUE(beach);
+    std::shared_ptr<platform::ImageView> badge;
+    for (const auto& v : beach->subviews())
+        if (auto b = std::dynamic_pointer_cast<platform::ImageView>(v); b && v != beach->selectedBackgroundView())
+            badge = b;
+    ASSERT_TRUE(badge);
+    const platform::Rect badgeShown = badge->convertRectTo(badge->bounds(), nullptr);
+    EXPECT_NEAR(badgeShown.maxX(), shown.maxX(), 0.5);
+    EXPECT_NEAR(badgeShown.maxY(), beach->convertRectTo(beach->bounds(), nullptr).maxY(), 0.5);
+
+    // As drawn: dark letters of "Nature" on the white section bar, the badge over the grey row.
+    const std::string shot = testing::TempDir() + "tablet-category-list.png";
+    ASSERT_TRUE(driver.screenshot(shot));
+    auto picture = platform::Image::fromFile(shot);
+    ASSERT_TRUE(picture);
+    const double scale = picture->pixelWidth() / platform::Screen::bounds().size.width;
+    auto rgb = [&](double x, double y) {
+        const std::uint8_t* px = picture->data() + int(y * scale) * picture->stride() + 4 * int(x * scale);
+        return std::vector<int>{px[2], px[1], px[0]};
+    };
+    const platform::Rect bar = header->convertRectTo(header->bounds(), nullptr);
+    int dark = 0;
+    for (double x = bar.minX(); x < bar.maxX(); x += 0.5)
+        for (double y = bar.minY() + 5; y < bar.maxY() - 5; y += 0.5) {
+            const auto c = rgb(x, y);
+            dark += c[0] < 100 && c[1] < 100 && c[2] < 100;
+        }
+    EXPECT_GT(dark, 20) << "no group name on the section bar; see " << shot;
+    const auto grey = HexaColor::colorWithHexString("d2d3d3");
+    const auto underBadge = rgb(badgeShown.midX(), badgeShown.midY());
+    EXPECT_NE(underBadge, (std::vector<int>{int(grey.r * 255 + 0.5), int(grey.g * 255 + 0.5), int(grey.b * 255 + 0.5)}))
+        << "no badge drawn; see " << shot;
 }
 
 }  // namespace

@@ -78,6 +78,15 @@ TEST_F(TableViewTest, LaysOutSectionsAndAsksOnlyForRowsInView)
     EXPECT_LT(source->made, 15);
 }
 
+TEST_F(TableViewTest, ShownRowsAndHeadersFollowTheTablesWidth)
+{
+    auto cell = table->cellForRow({0, 1});
+    ASSERT_TRUE(cell);
+    table->setFrame({0, 0, 200, 480});
+    EXPECT_EQ(cell->frame(), (Rect{0, 70, 200, 40}));
+    EXPECT_EQ(table->headerView(0)->frame().width(), 200);
+}
+
 TEST_F(TableViewTest, CellsLeavingTheViewAreReusedAndKeepNoSelection)
 {
     for (double y = 0; y < table->maximumOffset().y; y += 25)
