@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "ads/FeatureAd.h"
 #include "platform/foundation/Bundle.h"
@@ -50,19 +48,6 @@ protected:
         platform::Device::reset();
     }
 
-    // Virtual time for the app; the stand-in answers in real time on its own threads.
-    bool waitFor(const std::function<bool()>& done, double seconds = 60)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            advance(0.01);
-            std::this_thread::yield();
-        }
-        return true;
-    }
-
     testing_support::TempHome home;
     endpoint::EndpointStandIn standIn;
 };
@@ -82,10 +67,10 @@ TEST_F(FeaturedAdScreenshot, ThePictureHasTheDevicesShapeAndShowsItsCloseMarkInT
         const std::string picturePath = ReadNWrite::cacheFilePath("featureAppImage");
         platform::files::removeFile(picturePath);
         Zovuru::startWithApplicationId(platform::Bundle::main().infoString("APP id"));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(advanceUntil([&] {
             return platform::files::exists(ReadNWrite::cacheFilePath("featureAdList")) &&
                    platform::Image::fromFile(picturePath);
-        }));
+        }, 60));
         auto picture = platform::Image::fromFile(picturePath);
         EXPECT_EQ(picture->pixelWidth(), c.pixelWidth);
         EXPECT_EQ(picture->pixelHeight(), c.pixelHeight);

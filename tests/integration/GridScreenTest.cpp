@@ -2,11 +2,9 @@
 // home category's first page, a drag to the next page, and a category from the list.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,20 +58,8 @@ protected:
         platform::Device::reset();
     }
 
-    // Runs the loop on virtual time until `done` holds; the network answers in real time. Each
-    // step lets other processes run: the stand-in draws its pictures in another process on the
-    // same cores, and on a busy machine this loop must not starve it.
-    bool waitFor(const std::function<bool()>& done, double seconds = 90)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            advance(0.01);
-            std::this_thread::yield();
-        }
-        return true;
-    }
+    // The stand-in draws its pictures in another process on the same cores.
+    bool waitFor(const std::function<bool()>& done, double seconds = 90) { return advanceUntil(done, seconds); }
 
     std::vector<ThumbnailImageDownloader*> thumbnailsOfPage(int page) const
     {

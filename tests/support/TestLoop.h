@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@ protected:
     platform::VirtualClock& clock() { return *clock_; }
     void runUntilIdle() { loop_->runUntilIdle(); }
     void advance(double seconds) { loop_->advance(seconds); }
+    // Runs the loop on virtual time until `done` holds or `realSeconds` have passed, for a network
+    // that answers in real time. Each step lets other processes run: a stand-in on the same cores
+    // must not be starved.
+    bool advanceUntil(const std::function<bool()>& done, double realSeconds);
 
 private:
     std::shared_ptr<platform::VirtualClock> clock_;
