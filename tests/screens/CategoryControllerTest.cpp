@@ -167,7 +167,7 @@ TEST_F(CategoryListTest, TheTabletListFitsItsPopover)
     EXPECT_NEAR(badgeShown.maxY(), beach->convertRectTo(beach->bounds(), nullptr).maxY(), 0.5);
 
     // As drawn: dark letters of "Nature" on the white section bar, the badge over the grey row.
-    const std::string shot = testing::TempDir() + "tablet-category-list.png";
+    const std::string shot = home.path() + "/tablet-category-list.png";  // one per test run
     ASSERT_TRUE(driver.screenshot(shot));
     auto picture = platform::Image::fromFile(shot);
     ASSERT_TRUE(picture);
