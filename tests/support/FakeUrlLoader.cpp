@@ -17,6 +17,14 @@ std::shared_ptr<FakeUrlLoader> FakeUrlLoader::install()
     return fake;
 }
 
+FakeUrlLoader::~FakeUrlLoader()
+{
+    // Also those answered by the script whose answer never ran: their posted steps go with the loop.
+    for (auto& s : started_)
+        if (s.connection->isRunning())
+            s.connection->cancel();
+}
+
 void FakeUrlLoader::start(std::shared_ptr<UrlConnection> connection)
 {
     Started s;

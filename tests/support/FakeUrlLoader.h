@@ -31,6 +31,13 @@ public:
     // Makes a fake and installs it as the current loader; UrlLoader::install(nullptr) removes it.
     static std::shared_ptr<FakeUrlLoader> install();
 
+    FakeUrlLoader() = default;
+    // Cancels the loads still running, so a delegate that holds its own connection (a request
+    // until its reply) is let go when the test ends without answering it.
+    ~FakeUrlLoader() override;
+    FakeUrlLoader(const FakeUrlLoader&) = delete;
+    FakeUrlLoader& operator=(const FakeUrlLoader&) = delete;
+
     void start(std::shared_ptr<platform::UrlConnection> connection) override;
     void cancel(platform::UrlConnection& connection) override;
     std::vector<std::shared_ptr<platform::UrlConnection>> runningConnections() const override;
