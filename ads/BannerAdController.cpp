@@ -122,7 +122,7 @@ void BannerAdController::zovuruAdWithSerialTag(int tag)
     dropHouseBanner();
     auto house = std::make_shared<ZovuruBannerAd>();
     house->setTag(tag);
-    house->setController(controller_);
+    house->setController(controller_.lock());
     house->setFrame({0, 0, bounds().width(), bounds().height()});
     house->bannerAdConfigure();
     addSubview(house);
@@ -183,7 +183,7 @@ void BannerAdController::adMObAdConfigWithTag(int tag)
     view->setDelegate(std::static_pointer_cast<platform::AdMobBannerViewDelegate>(self()));
     view->setAdUnitID(platform::Bundle::main().infoString("AdmobBannerId"));
     view->setFrame({0, 0, bounds().width(), bounds().height()});
-    view->setRootViewController(controller_);
+    view->setRootViewController(controller_.lock());
     view->setHidden(true);
     addSubview(view);
     admobAd_ = view;

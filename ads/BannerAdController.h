@@ -34,8 +34,9 @@ public:
     std::string className() const override { return "BannerAdController"; }
 
     // The controller that presents what the banners open (retained).
-    void setController(std::shared_ptr<platform::ViewController> controller) { controller_ = std::move(controller); }
-    const std::shared_ptr<platform::ViewController>& controller() const { return controller_; }
+    // Not retained: the strip usually sits in its controller's own view.
+    void setController(const std::shared_ptr<platform::ViewController>& controller) { controller_ = controller; }
+    std::shared_ptr<platform::ViewController> controller() const { return controller_.lock(); }
 
     // Sent once, after the controller and the frame are set: starts the mediation and listens
     // for list updates.
@@ -115,7 +116,7 @@ private:
     std::shared_ptr<platform::RevMobBannerView> revMobBannerAd_;
     std::shared_ptr<platform::AdMobBannerView> admobAd_;
     std::shared_ptr<ZovuruBannerAd> lumvoBannerAd_;
-    std::shared_ptr<platform::ViewController> controller_;
+    std::weak_ptr<platform::ViewController> controller_;
     int adPriority_ = 0;
     json storedAdList_ = json::array();
     json bannerAdSerializers_ = json::array();

@@ -106,13 +106,14 @@ void ZovuruBannerAd::bannerAdButtonPressed()
 
 void ZovuruBannerAd::appDetailsOpenWithAppId(const std::string& appId)
 {
-    if (!controller_)
+    auto controller = controller_.lock();
+    if (!controller)
         return;
     auto sheet = std::make_shared<platform::StoreProductViewController>();
     // The sheet keeps this banner alive until the user closes it, even if the strip drops it.
     sheet->setDelegate(std::static_pointer_cast<ZovuruBannerAd>(shared_from_this()));
     sheet->loadProduct(appId, [](bool, const std::string&) {});
-    controller_->presentViewController(sheet, true, {});
+    controller->presentViewController(sheet, true, {});
 }
 
 void ZovuruBannerAd::productViewControllerDidFinish(platform::StoreProductViewController& controller)

@@ -21,8 +21,9 @@ public:
     std::string className() const override { return "ZovuruBannerAd"; }
 
     // Presents the store page; set before bannerAdConfigure.
-    void setController(std::shared_ptr<platform::ViewController> controller) { controller_ = std::move(controller); }
-    const std::shared_ptr<platform::ViewController>& controller() const { return controller_; }
+    // Not retained: the banner usually sits in its controller's own view.
+    void setController(const std::shared_ptr<platform::ViewController>& controller) { controller_ = controller; }
+    std::shared_ptr<platform::ViewController> controller() const { return controller_.lock(); }
 
     // The store id and link of the entry shown.
     const std::string& appId() const { return appId_; }
@@ -48,7 +49,7 @@ public:
     static constexpr double kRotationSeconds = 30.0;
 
 private:
-    std::shared_ptr<platform::ViewController> controller_;
+    std::weak_ptr<platform::ViewController> controller_;
     std::string appId_;
     std::string clickLink_;
     std::shared_ptr<platform::Button> button_;

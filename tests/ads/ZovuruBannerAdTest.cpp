@@ -2,6 +2,8 @@
 // launches, and the tap to the store page.
 #include "ads/ZovuruBannerAd.h"
 
+#include "ads/BannerAdController.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -200,4 +202,20 @@ TEST(ShippedHouseBannersTest, EveryFamilyHasEntriesWithPictures)
             EXPECT_FALSE(entry["appId"].get<std::string>().empty());
         }
     }
+}
+
+TEST_F(ZovuruBannerAdTest, ABannerInItsControllersViewLetsTheControllerGo)
+{
+    auto owner = std::make_shared<ViewController>();
+    std::weak_ptr<ViewController> gone = owner;
+    {
+        auto banner = std::make_shared<ZovuruBannerAd>();
+        banner->setController(owner);
+        owner->view()->addSubview(banner);
+        auto strip = std::make_shared<BannerAdController>();
+        strip->setController(owner);
+        owner->view()->addSubview(strip);
+    }
+    owner.reset();
+    EXPECT_TRUE(gone.expired());
 }
