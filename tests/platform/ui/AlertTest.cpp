@@ -136,6 +136,8 @@ TEST_F(AlertTest, ActionSheetIndicesAndOutsideTaps)
     sheet->showInView(&window);
     ASSERT_TRUE(driver.tapButton("Lock"));
     EXPECT_EQ(answers->log, (std::vector<std::string>{"sheet 1"}));
+    driver.advance(1);  // past the fade-out, which holds the sheet until it ends
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 TEST_F(AlertTest, ActionSheetOnATabletStandsByItsRect)
