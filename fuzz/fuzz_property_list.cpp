@@ -1,5 +1,7 @@
 // The property-list reader: any bytes give a value or null, never a crash; a dictionary or
 // array that was read is written and read back to the same value.
+#include <pthread.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -8,16 +10,39 @@
 
 using platform::PropertyList;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void readWriteRead(std::string_view bytes)
 {
-    const json value = PropertyList::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const json value = PropertyList::parse(bytes);
     if (!value.is_array() && !value.is_object())
-        return 0;
+        return;
     // "" is the answer for a value with no written form (a non-finite real, a text with NUL).
     const std::string xml = PropertyList::toXml(value);
     if (xml.empty())
-        return 0;
+        return;
     if (PropertyList::parse(xml) != value)
         std::abort();
+}
+
+}  // namespace
+
+// On a thread with a small stack, so input that needs a deep stack (nesting the reader or the
+// release of its tree recurse through) fails at fuzzing sizes instead of only at megabytes.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        readWriteRead(*static_cast<std::string_view*>(arg));
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, &bytes) != 0)
+        std::abort();
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
     return 0;
 }
