@@ -17,12 +17,16 @@ std::shared_ptr<FakeUrlLoader> FakeUrlLoader::install()
     return fake;
 }
 
-FakeUrlLoader::~FakeUrlLoader()
+FakeUrlLoader::~FakeUrlLoader() { cancelRunning(); }
+
+void FakeUrlLoader::cancelRunning()
 {
-    // Also those answered by the script whose answer never ran: their posted steps go with the loop.
-    for (auto& s : started_)
-        if (s.connection->isRunning())
-            s.connection->cancel();
+    // By index: a cancel can start another load (a delegate moving on), which is cancelled too.
+    for (std::size_t i = 0; i < started_.size(); ++i) {
+        auto connection = started_[i].connection;
+        if (connection->isRunning())
+            connection->cancel();
+    }
 }
 
 void FakeUrlLoader::start(std::shared_ptr<UrlConnection> connection)

@@ -32,8 +32,8 @@ public:
     static std::shared_ptr<FakeUrlLoader> install();
 
     FakeUrlLoader() = default;
-    // Cancels the loads still running, so a delegate that holds its own connection (a request
-    // until its reply) is let go when the test ends without answering it.
+    // Cancels the loads still running (cancelRunning), so a delegate that holds its own connection
+    // (a request until its reply) is let go when the test ends without answering it.
     ~FakeUrlLoader() override;
     FakeUrlLoader(const FakeUrlLoader&) = delete;
     FakeUrlLoader& operator=(const FakeUrlLoader&) = delete;
@@ -61,6 +61,10 @@ public:
     void fail(const std::string& url, platform::UrlError::Code code = platform::UrlError::Code::Network,
               const std::string& message = "scripted failure");
 
+    // Cancels every load still running, answered by the script or not (an answer posted but not yet
+    // run goes with the loop). Tests end with this, so no request is left holding its delegate.
+    void cancelRunning();
+
     // A reply step by step (for a load that stops half-way, or a cancel in the middle).
     void sendResponse(std::size_t index, int status);
     void sendData(std::size_t index, const std::string& chunk);
@@ -77,7 +81,11 @@ private:
 class FakeUrlLoaderTest : public VirtualLoopTest {
 protected:
     FakeUrlLoaderTest() : fake(FakeUrlLoader::install()) {}
-    ~FakeUrlLoaderTest() override { platform::UrlLoader::install(nullptr); }
+    ~FakeUrlLoaderTest() override
+    {
+        fake->cancelRunning();
+        platform::UrlLoader::install(nullptr);
+    }
 
     std::shared_ptr<FakeUrlLoader> fake;
 };

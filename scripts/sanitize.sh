@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The sanitizer pass: every test built with AddressSanitizer (leak detection on) and
+# UndefinedBehaviorSanitizer into build-asan/, then each fuzz program of fuzz/ (clang, libFuzzer,
+# built into build-fuzz/) run for HDW_FUZZ_SECONDS (default 30) over its corpus. Any report fails.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
+fuzz="${HDW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${HDW_FUZZ_SECONDS:-30}"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
+export CCACHE_NOHASHDIR=true
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== sanitizer build of the tests ($asan)"
+cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR="$werror" >/dev/null
+cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
+(cd "$asan" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+
+echo "== fuzz programs ($fuzz), ${seconds} s each"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DHDW_FUZZ=ON -DHDW_WERROR="$werror" >/dev/null
+cmake --build "$fuzz" -j"$(nproc)" --target fuzzers -- -l"$(( $(nproc) + 2 ))"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+pids=()
+targets=()
+for source in "$root"/fuzz/fuzz_*.cpp; do
+  t="$(basename "$source" .cpp)"
+  mkdir -p "$work/$t"
+  # New finds go to the scratch folder (first); the tree's corpus is read only. A slow or
+  # memory-hungry input counts as a failure too.
+  "$fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
+  pids+=($!)
+  targets+=("$t")
+done
+failed=0
+for i in "${!pids[@]}"; do
+  t="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    runs="$(grep -E '^stat::number_of_executed_units' "$work/$t.log" | awk '{print $2}')"
+    rate="$(grep -E '^stat::average_exec_per_sec' "$work/$t.log" | awk '{print $2}')"
+    echo "$t: ${runs:-?} runs, ${rate:-?}/s, no finding"
+  else
+    failed=1
+    echo "$t: FAILED"
+    tail -40 "$work/$t.log"
+    for a in "$work/$t-"*; do [ -e "$a" ] && echo "input: $(base64 -w0 "$a")"; done
+  fi
+done
+exit "$failed"
