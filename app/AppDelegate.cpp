@@ -138,13 +138,11 @@ void AppDelegate::applicationWillTerminate(platform::Application&)
 
 void AppDelegate::dataBaseStore()
 {
-    std::string storePath = RUVuzivezivDB::getDocumentDirectoryPath(kStoreFileName);
     // A store file without the catalogue's tables (an earlier open of a missing file made an
-    // empty one, or it is damaged) would keep the app empty for good: the seed replaces it.
-    if (platform::files::exists(storePath) && RUVuzivezivDB::isCatalogueStore(storePath))
-        return;
+    // empty one) or with a damaged page would keep the app empty for good: it is set aside and the
+    // seed takes its place. One that is only busy is the user's and is kept.
     if (auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite"))
-        platform::files::copyFile(*seed, storePath);  // a failed copy leaves an empty store
+        RUVuzivezivDB::putStoreInPlace(RUVuzivezivDB::getDocumentDirectoryPath(kStoreFileName), *seed);
 }
 
 void AppDelegate::adNetworkStatup()
@@ -282,13 +280,13 @@ void AppDelegate::categoryDataLoader()
 void AppDelegate::returnResult(const json& data)
 {
     if (data.is_array() && !data.empty()) {
-        platform::UserDefaults::standard().setDate("SYNC_TIME", platform::Dates::now());
         auto store = RUVuzivezivDB::database();
         store->resetNewCategories();
         bool hadCatalogue = !store->getRuVuzivezivsCategories().empty();
         const json& groups = platform::JsonValue::member(data[0], "WallpaperData");
-        if (groups.is_array())
-            store->insertRuVuzivezivGroups_wihtNewStatus(groups, hadCatalogue ? "1" : "0");
+        // A catalogue the store refused (busy, damaged) is not stamped, so it is fetched again.
+        if (!groups.is_array() || store->insertRuVuzivezivGroups_wihtNewStatus(groups, hadCatalogue ? "1" : "0"))
+            platform::UserDefaults::standard().setDate("SYNC_TIME", platform::Dates::now());
     }
     finishSync();
 }

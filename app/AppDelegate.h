@@ -50,7 +50,8 @@ public:
     void applicationWillTerminate(platform::Application& application) override;
 
     // ---- Launch steps ----
-    // Puts the seed store in place when the store file is missing or is not a catalogue store.
+    // Puts the seed store in place when the store file is missing, is not a catalogue store or is
+    // damaged (the last two are set aside, their readable favourites carried over).
     void dataBaseStore();
     void adNetworkStatup();
     void bannerAdConfigure();

@@ -1,7 +1,12 @@
 #include "catalogue/RUVuzivezivDB.h"
 
+#include <cstdio>
+#include <set>
+#include <utility>
+
 #include <sqlite3.h>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Paths.h"
 
@@ -19,21 +24,99 @@ struct Statement {
     ~Statement() { sqlite3_finalize(handle); }
 };
 
-// Prepares `sql` and binds every value as text. Fails when the number of "?" differs from the
-// number of values, so a statement never runs with a place left unbound.
-bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& values, Statement& statement)
+int busyTimeoutMs = RUVuzivezivDB::kBusyTimeoutMs;
+
+// Binds every value as text, in place of the statement's "?"s. Fails when the number of "?"
+// differs from the number of values, so a statement never runs with a place left unbound. The
+// values must outlive the statement's next step.
+bool bind(sqlite3_stmt* handle, const std::vector<std::string>& values)
+{
+    if (sqlite3_bind_parameter_count(handle) != static_cast<int>(values.size())) return false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (sqlite3_bind_text(handle, static_cast<int>(i + 1), values[i].data(), static_cast<int>(values[i].size()),
+                              SQLITE_STATIC) != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+bool prepare(sqlite3* db, const std::string& sql, Statement& statement)
 {
     if (!db) return false;
     if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
         return false;
-    if (!statement.handle) return false;  // no statement in the text
-    if (sqlite3_bind_parameter_count(statement.handle) != static_cast<int>(values.size())) return false;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (sqlite3_bind_text(statement.handle, static_cast<int>(i + 1), values[i].data(),
-                              static_cast<int>(values[i].size()), SQLITE_TRANSIENT) != SQLITE_OK)
-            return false;
+    return statement.handle != nullptr;  // null: no statement in the text
+}
+
+bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& values, Statement& statement)
+{
+    return prepare(db, sql, statement) && bind(statement.handle, values);
+}
+
+// SQLite's own word that the file is damaged or is no database, as against busy, locked or I/O.
+bool isDamage(int code)
+{
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+sqlite3* openConnection(const std::string& path, int flags)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
     }
-    return true;
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return db;
+}
+
+// Steps a read to its end, row by row; false when it ended in an error.
+template <class Row>
+bool eachRow(sqlite3_stmt* handle, Row&& row)
+{
+    int rc;
+    while ((rc = sqlite3_step(handle)) == SQLITE_ROW) row(handle);
+    return rc == SQLITE_DONE;
+}
+
+std::string columnText(sqlite3_stmt* handle, int i)
+{
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(handle, i));
+    return value ? std::string(value, static_cast<std::size_t>(sqlite3_column_bytes(handle, i))) : std::string("(null)");
+}
+
+// The favourite rows (id, small_link, large_link, category_id) that still read from a damaged
+// store. A scan stops at the first damaged page, so when it does, every row the two indexes still
+// name is looked up on its own.
+std::vector<std::vector<std::string>> readableFavourites(const std::string& path)
+{
+    std::vector<std::vector<std::string>> found;
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE);
+    if (!db) return found;
+    std::set<sqlite3_int64> seen;
+    const auto keep = [&](sqlite3_stmt* h) {
+        if (!seen.insert(sqlite3_column_int64(h, 0)).second) return;
+        found.push_back({columnText(h, 1), columnText(h, 2), columnText(h, 3), columnText(h, 4)});
+    };
+    const std::string columns = "SELECT rowid, id, small_link, large_link, category_id FROM hd_wallpaper_images ";
+    Statement scan;
+    if (prepare(db, columns + "WHERE isfavs = 1", scan) && !eachRow(scan.handle, keep)) {
+        std::set<sqlite3_int64> named;
+        for (const char* index : {"sqlite_autoindex_hd_wallpaper_images_1", "hd_wallpaper_images_by_category"}) {
+            Statement rowids;
+            if (prepare(db, std::string("SELECT rowid FROM hd_wallpaper_images INDEXED BY ") + index, rowids))
+                eachRow(rowids.handle, [&](sqlite3_stmt* h) { named.insert(sqlite3_column_int64(h, 0)); });
+        }
+        for (sqlite3_int64 rowid : named) {
+            if (seen.count(rowid)) continue;
+            Statement one;
+            const std::vector<std::string> key = {std::to_string(rowid)};
+            if (prepare(db, columns + "WHERE rowid = ? AND isfavs = 1", key, one)) eachRow(one.handle, keep);
+        }
+    }
+    sqlite3_close(db);
+    return found;
 }
 
 // A record value as the text a column receives; records should hold text, but a reply may carry
@@ -92,24 +175,98 @@ std::shared_ptr<RUVuzivezivDB> RUVuzivezivDB::openDatabaseAtPath(const std::stri
 
 void RUVuzivezivDB::resetDatabase() { sharedStore().reset(); }
 
-bool RUVuzivezivDB::isCatalogueStore(const std::string& path)
+RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
 {
-    sqlite3* db = nullptr;
+    if (!platform::files::exists(path)) return StoreState::NotCatalogue;  // no store at all
     // Read-write (never create): a write cut short by a killed process left a hot journal, which
     // only a writable connection can roll back; read-only, the store would look broken and be
     // replaced, favourites and all.
-    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (opened != SQLITE_OK) {
+        sqlite3_close(db);
+        return isDamage(opened) ? StoreState::NotCatalogue : StoreState::Unreadable;
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    // Only SQLite's own word counts: busy, locked or I/O errors say nothing about the file.
+    const auto verdict = [db] {
+        const int code = sqlite3_extended_errcode(db);
+        if (code == SQLITE_ERROR) return StoreState::NotCatalogue;  // no such table or column
+        if ((code & 0xff) == SQLITE_NOTADB) return StoreState::NotCatalogue;
+        if ((code & 0xff) == SQLITE_CORRUPT) return StoreState::Damaged;
+        return StoreState::Unreadable;
+    };
+    StoreState state = StoreState::Sound;
     // Preparing a statement that names every column the store uses checks tables and columns.
     for (const char* sql : {"SELECT id, name, priority, is_active FROM hd_wallpaper_groups",
                             "SELECT id, name, icon, priority, isnew, group_id, is_active, sync_time "
                             "FROM hd_wallpaper_categories",
                             "SELECT id, small_link, large_link, category_id, isfavs FROM hd_wallpaper_images"}) {
-        if (!ok) break;
         Statement statement;
-        ok = prepare(db, sql, {}, statement);
+        if (!prepare(db, sql, statement)) {
+            state = verdict();
+            break;
+        }
+    }
+    // The store is small: every page is read once.
+    if (state == StoreState::Sound) {
+        Statement check;
+        std::string answer;
+        if (!prepare(db, "PRAGMA quick_check(1)", check) ||
+            !eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }))
+            state = isDamage(sqlite3_errcode(db)) ? StoreState::Damaged : StoreState::Unreadable;
+        else if (answer != "ok")
+            state = StoreState::Damaged;
     }
     sqlite3_close(db);
-    return ok;
+    return state;
+}
+
+void RUVuzivezivDB::putStoreInPlace(const std::string& path, const std::string& seedPath)
+{
+    if (!platform::files::exists(path)) {
+        platform::files::copyFile(seedPath, path);  // a failed copy leaves an empty store
+        return;
+    }
+    const StoreState state = storeState(path);
+    if (state == StoreState::NotCatalogue || state == StoreState::Damaged) replaceWithSeed(path, seedPath);
+}
+
+void RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& seedPath)
+{
+    // A journal goes with its file: left behind, it would be played back into the seed's copy.
+    const std::string aside = platform::files::setAside(path);
+    if (aside.empty()) return;
+    if (platform::files::exists(path + "-journal")) std::rename((path + "-journal").c_str(), (aside + "-journal").c_str());
+    if (!platform::files::copyFile(seedPath, path)) {
+        std::rename(aside.c_str(), path.c_str());  // no seed to take its place: better the old file
+        return;
+    }
+
+    const auto favourites = readableFavourites(aside);
+    if (favourites.empty()) return;
+    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE);
+    if (!db) return;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    Statement insert;
+    bool ok = prepare(db,
+                      "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id, isfavs) "
+                      "VALUES (?, ?, ?, ?, 1) ON CONFLICT (id, category_id) DO UPDATE SET isfavs = 1",
+                      insert);
+    for (const auto& row : favourites) {
+        if (!ok) break;
+        sqlite3_reset(insert.handle);
+        ok = bind(insert.handle, row) && sqlite3_step(insert.handle) == SQLITE_DONE;
+    }
+    sqlite3_finalize(std::exchange(insert.handle, nullptr));
+    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void RUVuzivezivDB::setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs = milliseconds;
+    if (auto& store = sharedStore()) sqlite3_busy_timeout(store->_database, milliseconds);
 }
 
 RUVuzivezivDB::RUVuzivezivDB()
@@ -117,36 +274,64 @@ RUVuzivezivDB::RUVuzivezivDB()
 {
 }
 
-RUVuzivezivDB::RUVuzivezivDB(const std::string& path) { sqlite3_open(path.c_str(), &_database); }
+RUVuzivezivDB::RUVuzivezivDB(const std::string& path) : path_(path) { open(); }
 
 RUVuzivezivDB::~RUVuzivezivDB() { sqlite3_close(_database); }
+
+void RUVuzivezivDB::open()
+{
+    sqlite3_open(path_.c_str(), &_database);
+    // Another connection's short write (a second copy of the app, a backup) is waited out.
+    sqlite3_busy_timeout(_database, busyTimeoutMs);
+}
+
+bool RUVuzivezivDB::failed()
+{
+    if (_database && isDamage(sqlite3_errcode(_database))) damaged_ = true;
+    if (batchDepth_ == 0) replaceIfDamaged();
+    return false;
+}
+
+void RUVuzivezivDB::replaceIfDamaged()
+{
+    if (!damaged_) return;
+    damaged_ = false;
+    const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
+    if (!seed) return;
+    sqlite3_close(_database);
+    _database = nullptr;
+    replaceWithSeed(path_, *seed);
+    open();
+}
 
 // ---- Runners ----
 
 bool RUVuzivezivDB::run(const std::string& sql, const std::vector<std::string>& values)
 {
-    Statement statement;
-    return prepare(_database, sql, values, statement) && sqlite3_step(statement.handle) == SQLITE_DONE;
+    {
+        Statement statement;
+        if (prepare(_database, sql, values, statement) && sqlite3_step(statement.handle) == SQLITE_DONE) return true;
+    }
+    return failed();
 }
 
 bool RUVuzivezivDB::query(const std::string& sql, const std::vector<std::string>& values, json& rows)
 {
     rows = json::array();
-    Statement statement;
-    if (!prepare(_database, sql, values, statement)) return false;
-    int rc;
-    while ((rc = sqlite3_step(statement.handle)) == SQLITE_ROW) {
-        json row = json::object();
-        const int columns = sqlite3_column_count(statement.handle);
-        for (int i = 0; i < columns; ++i) {
-            const char* name = sqlite3_column_name(statement.handle, i);
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement.handle, i));
-            const int bytes = sqlite3_column_bytes(statement.handle, i);
-            row[name ? name : ""] = value ? std::string(value, static_cast<std::size_t>(bytes)) : std::string("(null)");
-        }
-        rows.push_back(std::move(row));
+    {
+        Statement statement;
+        const auto add = [&rows](sqlite3_stmt* h) {
+            json row = json::object();
+            const int columns = sqlite3_column_count(h);
+            for (int i = 0; i < columns; ++i) {
+                const char* name = sqlite3_column_name(h, i);
+                row[name ? name : ""] = columnText(h, i);
+            }
+            rows.push_back(std::move(row));
+        };
+        if (prepare(_database, sql, values, statement) && eachRow(statement.handle, add)) return true;
     }
-    return rc == SQLITE_DONE;
+    return failed();
 }
 
 std::int32_t RUVuzivezivDB::insertStatementExicute(const std::string& sql, const std::vector<std::string>& values)
@@ -172,19 +357,26 @@ json RUVuzivezivDB::replaceNullObject(const json& record) const
 }
 
 // A savepoint rather than BEGIN, so the group write's batch can hold the category write's.
-bool RUVuzivezivDB::beginBatch() { return run("SAVEPOINT batch", {}); }
+bool RUVuzivezivDB::beginBatch()
+{
+    if (!run("SAVEPOINT batch", {})) return false;
+    ++batchDepth_;
+    return true;
+}
 
-void RUVuzivezivDB::endBatch(bool commit)
+bool RUVuzivezivDB::endBatch(bool commit)
 {
     if (!commit) run("ROLLBACK TO batch", {});
-    run("RELEASE batch", {});
+    const bool released = run("RELEASE batch", {});
+    if (--batchDepth_ == 0) replaceIfDamaged();
+    return commit && released;
 }
 
 // ---- Groups and categories ----
 
-void RUVuzivezivDB::insertRuVuzivezivGroups_wihtNewStatus(const json& groups, const std::string& status)
+bool RUVuzivezivDB::insertRuVuzivezivGroups_wihtNewStatus(const json& groups, const std::string& status)
 {
-    if (!groups.is_array() || !beginBatch()) return;
+    if (!groups.is_array() || !beginBatch()) return false;
     bool ok = true;
     for (const json& item : groups) {
         if (!item.is_object() || !item.contains("id")) continue;
@@ -209,7 +401,7 @@ void RUVuzivezivDB::insertRuVuzivezivGroups_wihtNewStatus(const json& groups, co
         }
         if (!ok) break;
     }
-    endBatch(ok);
+    return endBatch(ok);
 }
 
 void RUVuzivezivDB::insertRUVuzivezivCategory_wihtNewStatus(const json& categories, const std::string& status)

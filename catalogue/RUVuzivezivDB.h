@@ -30,13 +30,32 @@ public:
     // Tests: forgets the shared store; the next database() opens the store path again.
     static void resetDatabase();
 
-    // True when `path` is an SQLite file holding the catalogue's tables and columns. Start-up
-    // replaces a store file that fails this with the seed. Never creates the file; a write that
-    // was cut short is rolled back, as any open of the store would.
-    static bool isCatalogueStore(const std::string& path);
+    // What the start-up check makes of a store file.
+    enum class StoreState {
+        Sound,         // the catalogue's tables and columns, every page readable
+        Unreadable,    // busy, locked, I/O or open error: kept as it is, nothing is decided
+        NotCatalogue,  // not a database, or the catalogue's tables or columns are missing
+        Damaged,       // a page that does not read back (damaged, truncated)
+    };
+    // Never creates the file; a write that was cut short is rolled back, as any open of the store
+    // would.
+    static StoreState storeState(const std::string& path);
+    // Start-up: copies the seed to `path` when no file is there; a file that is not a catalogue
+    // store or is damaged is set aside (".damaged") and replaced by the seed, with the favourites
+    // still readable in it; a sound or unreadable one is kept.
+    static void putStoreInPlace(const std::string& path, const std::string& seedPath);
+    // Sets the file aside, copies the seed in and carries over the favourites that still read.
+    static void replaceWithSeed(const std::string& path, const std::string& seedPath);
+
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 500;
+    // Tests: a shorter wait, so a store held by another connection fails fast.
+    static void setBusyTimeout(int milliseconds);
 
     // Opens the store path (init) or the given file; the result of the open is not checked:
-    // a connection that failed to open fails every statement.
+    // a connection that failed to open fails every statement. A statement that finds the file
+    // damaged fails, and the damaged file is then replaced by the seed (see replaceWithSeed) for
+    // the calls that follow.
     RUVuzivezivDB();
     explicit RUVuzivezivDB(const std::string& path);
     ~RUVuzivezivDB();
@@ -55,8 +74,9 @@ public:
 
     // ---- Catalogue ----
 
-    // Writes the groups and, under each group's name, its categories, in one transaction.
-    void insertRuVuzivezivGroups_wihtNewStatus(const json& groups, const std::string& status);
+    // Writes the groups and, under each group's name, its categories, in one transaction; false
+    // when it was not written.
+    bool insertRuVuzivezivGroups_wihtNewStatus(const json& groups, const std::string& status);
     // Writes categories in one transaction; a new row takes `status` as isnew, an existing one
     // keeps its isnew and sync_time.
     void insertRUVuzivezivCategory_wihtNewStatus(const json& categories, const std::string& status);
@@ -82,11 +102,18 @@ public:
     bool updateFavsStatus_withType(const std::string& imageId, const std::string& status);
 
 private:
+    void open();
     bool run(const std::string& sql, const std::vector<std::string>& values);
     bool query(const std::string& sql, const std::vector<std::string>& values, json& rows);
+    // A failed statement: notes a damaged file; outside a batch the file is replaced at once.
+    bool failed();
+    void replaceIfDamaged();
     bool beginBatch();
-    void endBatch(bool commit);
+    bool endBatch(bool commit);
     bool writeCategories(const json& categories, const std::string& status);
 
     sqlite3* _database = nullptr;
+    std::string path_;
+    int batchDepth_ = 0;
+    bool damaged_ = false;
 };

@@ -131,6 +131,12 @@ bool copyFile(const std::string& from, const std::string& to)
     return bytes && writeAtomically(to, *bytes);
 }
 
+std::string setAside(const std::string& path)
+{
+    const std::string aside = path + ".damaged";
+    return !path.empty() && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+}
+
 bool writeAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || isDirectory(path))

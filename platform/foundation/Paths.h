@@ -26,6 +26,9 @@ bool createDirectories(const std::string& path);
 // Removes a file; a missing file is no error.
 bool removeFile(const std::string& path);
 bool copyFile(const std::string& from, const std::string& to);
+// Moves a file that cannot be used to path + ".damaged" (in place of an earlier one), so it is kept
+// for recovery rather than overwritten. The new path, or "" when it could not be moved.
+std::string setAside(const std::string& path);
 // Writes through a temporary file ("<path>.tmp-XXXXXX") and a rename, so readers never see half a file.
 bool writeAtomically(const std::string& path, const std::string& bytes);
 // Removes, anywhere under `dir`, the temporary files that writes killed half-way left behind.

@@ -54,7 +54,7 @@ UserDefaults::UserDefaults()
     }
     // Unreadable: start empty, but keep the damaged file aside instead of overwriting it.
     dateKeys_.clear();
-    std::rename(path.c_str(), (path + ".damaged").c_str());
+    files::setAside(path);
 }
 
 UserDefaults::~UserDefaults() = default;

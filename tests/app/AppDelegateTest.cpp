@@ -18,7 +18,7 @@ TEST_F(AppDelegateTest, FirstLaunchPutsTheSeedInPlaceAndSetsTheDefaults)
 {
     ASSERT_FALSE(platform::files::exists(storePath()));
     launch();
-    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(storePath()));
+    EXPECT_EQ(RUVuzivezivDB::storeState(storePath()), RUVuzivezivDB::StoreState::Sound);
     auto& defaults = UserDefaults::standard();
     EXPECT_TRUE(defaults.boolForKey("isFirstTime"));
     EXPECT_EQ(defaults.integerForKey("pageBrowseLimit"), 20);
@@ -53,7 +53,7 @@ TEST_F(AppDelegateTest, AStoreFileWithoutTheCatalogueTablesIsReplacedByTheSeed)
 {
     platform::files::writeAtomically(storePath(), "not a database");
     launch();
-    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(storePath()));
+    EXPECT_EQ(RUVuzivezivDB::storeState(storePath()), RUVuzivezivDB::StoreState::Sound);
 }
 
 TEST_F(AppDelegateTest, ServicesStartWithTheirSettings)

@@ -1,9 +1,11 @@
 #include <cmath>
+#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Dates.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Screen.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Button.h"
@@ -244,4 +246,97 @@ TEST_F(CatalogueSyncTest, ANotificationWhileTheOverlayIsUpLeavesNoOverlayBehindO
     EXPECT_FALSE(delegate->dataLoadingView()->superview());
     EXPECT_FALSE(first->superview());
     EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
+}
+
+// ---- A store that is busy or damaged ----
+
+class StoreTroubleTest : public CatalogueSyncTest {
+protected:
+    StoreTroubleTest() { RUVuzivezivDB::setBusyTimeout(20); }
+    ~StoreTroubleTest() override { RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs); }
+
+    // A catalogue synced long ago and three favourites, with the store closed.
+    void storeWithFavourites()
+    {
+        seedCatalogue(100000);
+        auto store = RUVuzivezivDB::database();
+        json images = json::array();
+        for (const char* id : {"1", "2", "3", "4"})
+            images.push_back({{"id", id}, {"small_link", "s"}, {"large_link", "l"}, {"category_id", "10"}});
+        store->insertCategoryImage(images);
+        for (const char* id : {"1", "2", "3"})
+            ASSERT_TRUE(store->updateFavsStatus_withType(id, "1"));
+        RUVuzivezivDB::resetDatabase();
+    }
+    // Overwrites the root page of a table or index with garbage.
+    void damage(const std::string& name)
+    {
+        const json rows = RUVuzivezivDB(storePath()).retrieveQueryExecute(
+            "SELECT rootpage FROM sqlite_master WHERE name = ?", {name});
+        ASSERT_EQ(rows.size(), 1u);
+        std::fstream file(storePath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(std::stoi(rows[0].value("rootpage", "0")) - 1) * 4096);
+        file << std::string(4096, '\xa5');
+    }
+    std::size_t favourites() { return RUVuzivezivDB::database()->getWallaperFavsData().size(); }
+    double lastSync() { return UserDefaults::standard().dateForKey("SYNC_TIME").value_or(-1); }
+};
+
+TEST_F(StoreTroubleTest, AStoreAnotherProgramHoldsIsKeptAndWhatItRefusesIsNotStamped)
+{
+    storeWithFavourites();
+    const double stamp = lastSync();
+    RUVuzivezivDB other(storePath());
+    other.insertStatementExicute("BEGIN EXCLUSIVE");
+    launch();
+    // Nothing can be read, so the app waits for the catalogue; the reply cannot be written.
+    ASSERT_EQ(pending("gethdCategories").size(), 1u);
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_EQ(lastSync(), stamp);
+    expectFailureView(1);
+
+    // Once the other program lets go, the store is the user's as it was, and a reload fills it.
+    other.insertStatementExicute("COMMIT");
+    EXPECT_FALSE(platform::files::exists(storePath() + ".damaged"));
+    EXPECT_EQ(favourites(), 3u);
+    ASSERT_TRUE(delegate->reloadButton());
+    platform::TestDriver(delegate->window().get()).tap(*delegate->reloadButton());
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_GT(lastSync(), stamp);
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+}
+
+TEST_F(StoreTroubleTest, ADamagedStoreFoundAtLaunchIsSetAsideAndItsFavouritesCarriedOver)
+{
+    storeWithFavourites();
+    damage("hd_wallpaper_categories");
+    launch();
+    EXPECT_TRUE(platform::files::exists(storePath() + ".damaged"));
+    EXPECT_EQ(favourites(), 3u);
+    // The seed has no catalogue: the app waits for it, and it is written and stamped.
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+    EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
+    EXPECT_GE(lastSync(), std::floor(platform::Dates::now()));
+}
+
+TEST_F(StoreTroubleTest, ACatalogueWriteThatMeetsADamagedPageIsNotStamped)
+{
+    storeWithFavourites();
+    const double stamp = lastSync();
+    // Found in use rather than at launch: the groups' key index, which only the write reads.
+    damage("sqlite_autoindex_hd_wallpaper_groups_1");
+    auto sync = std::make_shared<AppDelegate>();
+    sync->wallpaperDataLoad();
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_EQ(lastSync(), stamp);
+    EXPECT_TRUE(platform::files::exists(storePath() + ".damaged"));
+    EXPECT_EQ(favourites(), 3u);
+
+    // The next sync is due at once, and writes into the seed's copy.
+    EXPECT_TRUE(sync->isDataLoadFromServer());
+    sync->wallpaperDataLoad();
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_GT(lastSync(), stamp);
+    EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
 }

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,7 +134,7 @@ TEST_F(StoreTest, SharedStoreIsOneObjectOnTheCachesPathAndWithoutSeedEveryStatem
     EXPECT_EQ(first->insertStatementExicute("INSERT INTO hd_wallpaper_groups (id) VALUES (?)", {"1"}), 0);
     first->insertCategoryImage(json::array({image("1", "0")}));
     EXPECT_TRUE(first->isCategoryDataLoad("0"));
-    EXPECT_FALSE(RUVuzivezivDB::isCatalogueStore(storePath));
+    EXPECT_EQ(RUVuzivezivDB::storeState(storePath), RUVuzivezivDB::StoreState::NotCatalogue);
     RUVuzivezivDB::resetDatabase();
 }
 
@@ -410,7 +412,7 @@ TEST_F(StoreTest, ValuesAreStoredAndMatchedAsTheyAreNeverAsSql)
 
 TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
 {
-    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(seedPath().string()));
+    EXPECT_EQ(RUVuzivezivDB::storeState(seedPath().string()), RUVuzivezivDB::StoreState::Sound);
 
     const fs::path dir = makeTempDir();
     const auto path = [&](const char* name) { return (dir / name).string(); };
@@ -423,7 +425,7 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
         partial.insertStatementExicute("CREATE TABLE hd_wallpaper_images (id, small_link, large_link, category_id, isfavs)");
     }
     for (const char* name : {"empty.sqlite", "text.sqlite", "partial.sqlite", "missing.sqlite"})
-        EXPECT_FALSE(RUVuzivezivDB::isCatalogueStore(path(name))) << name;
+        EXPECT_EQ(RUVuzivezivDB::storeState(path(name)), RUVuzivezivDB::StoreState::NotCatalogue) << name;
     EXPECT_FALSE(fs::exists(path("missing.sqlite")));
     EXPECT_EQ(fs::file_size(path("empty.sqlite")), 0u);
 
@@ -446,7 +448,7 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
         fs::copy_file(store, cutShort);
         fs::copy_file(store + "-journal", cutShort + "-journal");
     }
-    EXPECT_TRUE(RUVuzivezivDB::isCatalogueStore(cutShort));
+    EXPECT_EQ(RUVuzivezivDB::storeState(cutShort), RUVuzivezivDB::StoreState::Sound);
     RUVuzivezivDB reopened(cutShort);
     const json favourites = reopened.getWallaperFavsData();
     EXPECT_THAT(column(favourites, "id"), ElementsAre("1"));
@@ -460,5 +462,174 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
     const json categories = seed.retrieveQueryExecute("SELECT id, group_id, is_active, sync_time FROM hd_wallpaper_categories");
     EXPECT_EQ(categories, json::parse(R"j([{"id": "0", "group_id": "0", "is_active": "0", "sync_time": "(null)"}])j"));
     EXPECT_EQ(seed.getRuVuzivezivsCategories(), json::array());
+    fs::remove_all(dir);
+}
+
+// ---- Busy, damaged and truncated store files ----
+
+namespace {
+
+// A copy of the seed with a catalogue and `favourites` favourite wallpapers (ids 1..n, category 5).
+std::string storeWithFavourites(const fs::path& dir, int favourites, int others = 0)
+{
+    const std::string path = (dir / "RUVuziveziv.sqlite").string();
+    fs::copy_file(seedPath(), path, fs::copy_options::overwrite_existing);
+    RUVuzivezivDB store(path);
+    EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
+        json::array({group("19", "Nature", "1", "1", json::array({category("5", "19")}))}), "0"));
+    json images = json::array();
+    for (int i = 1; i <= favourites + others; ++i) images.push_back(image(std::to_string(i), "5"));
+    store.insertCategoryImage(images);
+    store.insertStatementExicute("UPDATE hd_wallpaper_images SET isfavs = 1 WHERE id <= ?", {std::to_string(favourites)});
+    return path;
+}
+
+int rootPage(const std::string& path, const std::string& table)
+{
+    RUVuzivezivDB store(path);
+    const json rows = store.retrieveQueryExecute("SELECT rootpage FROM sqlite_master WHERE name = ?", {table});
+    return rows.empty() ? 0 : std::stoi(rows[0].value("rootpage", "0"));
+}
+
+constexpr std::size_t kPage = 4096;
+
+void overwritePage(const std::string& path, std::size_t page)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>((page - 1) * kPage));
+    file << std::string(kPage, '\xa5');
+}
+
+std::string bytesOf(const std::string& path) { return platform::files::read(path).value_or("<unreadable>"); }
+
+std::vector<std::string> favouriteIds(const std::string& path)
+{
+    RUVuzivezivDB store(path);
+    std::vector<std::string> ids = column(store.getWallaperFavsData(), "id");
+    std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return std::stoi(a) < std::stoi(b); });
+    return ids;
+}
+
+// Another connection's lock is not waited out for long here.
+struct ShortBusyWait {
+    ShortBusyWait() { RUVuzivezivDB::setBusyTimeout(20); }
+    ~ShortBusyWait() { RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs); }
+};
+
+}  // namespace
+
+using StoreState = RUVuzivezivDB::StoreState;
+
+TEST(StoreFileTest, AStoreHeldByAnotherConnectionIsKeptWithItsFavourites)
+{
+    ShortBusyWait shortWait;
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 3);
+    const std::string before = bytesOf(path);
+    RUVuzivezivDB other(path);
+    other.insertStatementExicute("BEGIN EXCLUSIVE");
+
+    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Unreadable);
+    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+
+    // While it is held, reads come back empty and writes are refused, and nothing is replaced.
+    RUVuzivezivDB app(path);
+    EXPECT_EQ(app.getWallaperFavsData(), json::array());
+    EXPECT_FALSE(app.updateFavsStatus_withType("1", "0"));
+    EXPECT_FALSE(app.insertRuVuzivezivGroups_wihtNewStatus(json::array({group("20", "Sea", "2", "1", json::array())}), "1"));
+    other.insertStatementExicute("COMMIT");
+    EXPECT_THAT(column(app.getWallaperFavsData(), "id"), UnorderedElementsAre("1", "2", "3"));
+    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+    fs::remove_all(dir);
+}
+
+TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsFavourites)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        StoreState state;
+        std::vector<std::string> carried;
+    };
+    const auto pageOf = [](const char* table) {
+        return [table](const std::string& path) { overwritePage(path, std::size_t(rootPage(path, table))); };
+    };
+    const auto truncateTo = [](std::function<std::uintmax_t(std::uintmax_t)> size) {
+        return [size](const std::string& path) { fs::resize_file(path, size(fs::file_size(path))); };
+    };
+    const std::vector<Case> cases = {
+        {"groups page", pageOf("hd_wallpaper_groups"), StoreState::Damaged, {"1", "2", "3"}},
+        {"categories page", pageOf("hd_wallpaper_categories"), StoreState::Damaged, {"1", "2", "3"}},
+        {"images page", pageOf("hd_wallpaper_images"), StoreState::Damaged, {}},
+        {"0 bytes", truncateTo([](auto) { return 0; }), StoreState::NotCatalogue, {}},
+        {"4096 bytes", truncateTo([](auto) { return kPage; }), StoreState::Damaged, {}},
+        {"half", truncateTo([](auto size) { return size / 2; }), StoreState::Damaged, {}},
+        {"garbage header",
+         [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file << "garbage, not the header of any database";
+         },
+         StoreState::NotCatalogue, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 3, 2);
+        c.spoil(path);
+        const std::string spoilt = bytesOf(path);
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), c.state);
+
+        RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+        // The spoilt file is kept as it was, beside the seed's copy with what could be read of it.
+        EXPECT_EQ(bytesOf(path + ".damaged"), spoilt);
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_EQ(favouriteIds(path), c.carried);
+        RUVuzivezivDB store(path);
+        EXPECT_EQ(store.getRuVuzivezivsCategories(), json::array());
+        for (const json& row : store.getWallaperFavsData()) {
+            EXPECT_EQ(row["large_link"], "http://img.example/l/" + row["id"].get<std::string>() + ".jpg");
+            EXPECT_EQ(row["category_id"], "5");
+        }
+        fs::remove_all(dir);
+    }
+}
+
+TEST(StoreFileTest, FavouritesBeyondADamagedPageStillCarryOver)
+{
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 400);
+    // The page that holds wallpaper 200's row, somewhere in the middle of the table.
+    const std::string marker = "http://img.example/s/200.jpg";
+    const std::size_t at = bytesOf(path).find(marker);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t page = at / kPage + 1;
+    ASSERT_NE(page, std::size_t(rootPage(path, "hd_wallpaper_images")));
+    overwritePage(path, page);
+
+    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+    const std::vector<std::string> carried = favouriteIds(path);
+    EXPECT_THAT(carried, testing::Not(testing::Contains("200")));
+    EXPECT_THAT(carried, testing::IsSupersetOf({"1", "2", "399", "400"}));
+    EXPECT_GT(carried.size(), 300u);
+    fs::remove_all(dir);
+}
+
+TEST(StoreFileTest, ADamagedPageFoundInUseReplacesTheStoreForTheCallsThatFollow)
+{
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 2);
+    overwritePage(path, std::size_t(rootPage(path, "hd_wallpaper_groups")));
+
+    RUVuzivezivDB store(path);
+    // The write that meets the damage fails, and leaves the seed with the favourites in its place.
+    EXPECT_FALSE(store.insertRuVuzivezivGroups_wihtNewStatus(
+        json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
+    EXPECT_TRUE(fs::exists(path + ".damaged"));
+    EXPECT_THAT(column(store.getWallaperFavsData(), "id"), UnorderedElementsAre("1", "2"));
+    EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
+        json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
+    EXPECT_EQ(store.getRuVuzivezivsCategories().size(), 1u);
     fs::remove_all(dir);
 }

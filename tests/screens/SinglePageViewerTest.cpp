@@ -365,6 +365,7 @@ TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
 
 TEST_F(ViewerTest, AFavouriteTheStoreRefusesIsNotConfirmed)
 {
+    RUVuzivezivDB::setBusyTimeout(20);  // the other connection's lock is not waited out for long
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         platform::Device::select(tablet ? "tablet" : "phone-4");
@@ -408,6 +409,7 @@ TEST_F(ViewerTest, AFavouriteTheStoreRefusesIsNotConfirmed)
         nav->popViewController(false);
         runUntilIdle();
     }
+    RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs);
 }
 
 TEST_F(ViewerTest, ANoticeOutlivesBackWithoutTouchingTheViewer)
