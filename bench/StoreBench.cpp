@@ -1,5 +1,9 @@
-// Storing and reading back a 1,000-wallpaper list: the store's one-transaction write against the
-// same rows written one autocommit statement at a time.
+// Storing and reading back a 1,000-wallpaper list. One iteration is one list of 1,000 rows, so the
+// CPU column is the CPU time per 1,000 rows.
+//
+// BM_StoreListWriteOnly is the figure to hold against Python's sqlite3 inserting the same 1,000 rows
+// with executemany in one transaction into a copy of the seed; BM_StoreListPreparedPerRow is the
+// store's earlier way (the INSERT prepared again for every row), kept beside it for comparison.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -15,6 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWallpapers = 1000;
+constexpr const char* kInsert =
+    "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (id, category_id) DO NOTHING";
 
 json wallpaperList()
 {
@@ -50,11 +57,52 @@ public:
     }
     RUVuzivezivDB& db() { return *store_; }
     void clear() { store_->insertStatementExicute("DELETE FROM hd_wallpaper_images"); }
+    void expectStored(benchmark::State& state)
+    {
+        if (store_->getCategoyWiseImages("5").size() != std::size_t(kWallpapers)) state.SkipWithError("list not stored");
+    }
 
 private:
     fs::path dir_;
     std::unique_ptr<RUVuzivezivDB> store_;
 };
+
+void BM_StoreListWriteOnly(benchmark::State& state)
+{
+    ScratchStore scratch;
+    const json list = wallpaperList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch.clear();
+        state.ResumeTiming();
+        scratch.db().insertCategoryImage(list);
+    }
+    scratch.expectStored(state);
+    state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+BENCHMARK(BM_StoreListWriteOnly)->Unit(benchmark::kMillisecond);
+
+// The earlier store: one transaction, but the INSERT prepared again for every row.
+void BM_StoreListPreparedPerRow(benchmark::State& state)
+{
+    ScratchStore scratch;
+    const json list = wallpaperList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch.clear();
+        state.ResumeTiming();
+        scratch.db().insertStatementExicute("BEGIN");
+        for (const json& image : list) {
+            const json copy = scratch.db().replaceNullObject(image);
+            scratch.db().insertStatementExicute(kInsert, {copy["id"], copy["small_link"], copy["large_link"],
+                                                          copy["category_id"]});
+        }
+        scratch.db().insertStatementExicute("COMMIT");
+    }
+    scratch.expectStored(state);
+    state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+BENCHMARK(BM_StoreListPreparedPerRow)->Unit(benchmark::kMillisecond);
 
 void BM_StoreListInOneTransaction(benchmark::State& state)
 {
@@ -82,10 +130,8 @@ void BM_StoreListOneAutocommitStatementPerRow(benchmark::State& state)
         scratch.clear();
         state.ResumeTiming();
         for (const json& image : list)
-            scratch.db().insertStatementExicute(
-                "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
-                "ON CONFLICT (id, category_id) DO NOTHING",
-                {image["id"], image["small_link"], image["large_link"], image["category_id"]});
+            scratch.db().insertStatementExicute(kInsert,
+                                                {image["id"], image["small_link"], image["large_link"], image["category_id"]});
         const json back = scratch.db().getCategoyWiseImages("5");
         if (back.size() != list.size()) state.SkipWithError("list not stored");
         benchmark::DoNotOptimize(back);

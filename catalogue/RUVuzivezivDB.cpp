@@ -455,15 +455,25 @@ void RUVuzivezivDB::insertCategoryImage(const json& images)
 {
     if (!images.is_array() || !beginBatch()) return;
     bool ok = true;
-    for (const json& item : images) {
-        // A wallpaper without its id or category cannot be found again; it is not stored.
-        if (!item.is_object() || !hasKeys(item, {"id", "category_id"})) continue;
-        const json image = replaceNullObject(item);
-        // A wallpaper already stored in this category keeps its row, and with it its favourite mark.
-        ok = run("INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
-                 "ON CONFLICT (id, category_id) DO NOTHING",
-                 texts(image, {"id", "small_link", "large_link", "category_id"}));
-        if (!ok) break;
+    {
+        // One statement for the whole list, bound again for each wallpaper: preparing it per row
+        // cost more than the inserts themselves. A wallpaper already stored in this category keeps
+        // its row, and with it its favourite mark.
+        Statement insert;
+        ok = prepare(_database,
+                     "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
+                     "ON CONFLICT (id, category_id) DO NOTHING",
+                     insert) ||
+             failed();
+        for (const json& item : images) {
+            if (!ok) break;
+            // A wallpaper without its id or category cannot be found again; it is not stored.
+            if (!item.is_object() || !hasKeys(item, {"id", "category_id"})) continue;
+            // Null values go in as "0", as replaceNullObject makes them.
+            const auto values = texts(item, {"id", "small_link", "large_link", "category_id"});
+            sqlite3_reset(insert.handle);
+            ok = (bind(insert.handle, values) && sqlite3_step(insert.handle) == SQLITE_DONE) || failed();
+        }
     }
     endBatch(ok);
 }
