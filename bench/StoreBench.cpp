@@ -67,7 +67,10 @@ private:
     std::unique_ptr<RUVuzivezivDB> store_;
 };
 
-void BM_StoreListWriteOnly(benchmark::State& state)
+// Runs `round` once per iteration on an empty image table (the clearing is not timed), then checks
+// that the list is stored.
+template <class Round>
+void onEmptyTable(benchmark::State& state, Round round)
 {
     ScratchStore scratch;
     const json list = wallpaperList();
@@ -75,68 +78,48 @@ void BM_StoreListWriteOnly(benchmark::State& state)
         state.PauseTiming();
         scratch.clear();
         state.ResumeTiming();
-        scratch.db().insertCategoryImage(list);
+        round(scratch.db(), list);
     }
     scratch.expectStored(state);
     state.SetItemsProcessed(state.iterations() * kWallpapers);
+}
+
+void BM_StoreListWriteOnly(benchmark::State& state)
+{
+    onEmptyTable(state, [](RUVuzivezivDB& db, const json& list) { db.insertCategoryImage(list); });
 }
 BENCHMARK(BM_StoreListWriteOnly)->Unit(benchmark::kMillisecond);
 
 // The earlier store: one transaction, but the INSERT prepared again for every row.
 void BM_StoreListPreparedPerRow(benchmark::State& state)
 {
-    ScratchStore scratch;
-    const json list = wallpaperList();
-    for (auto _ : state) {
-        state.PauseTiming();
-        scratch.clear();
-        state.ResumeTiming();
-        scratch.db().insertStatementExicute("BEGIN");
+    onEmptyTable(state, [](RUVuzivezivDB& db, const json& list) {
+        db.insertStatementExicute("BEGIN");
         for (const json& image : list) {
-            const json copy = scratch.db().replaceNullObject(image);
-            scratch.db().insertStatementExicute(kInsert, {copy["id"], copy["small_link"], copy["large_link"],
-                                                          copy["category_id"]});
+            const json copy = db.replaceNullObject(image);
+            db.insertStatementExicute(kInsert, {copy["id"], copy["small_link"], copy["large_link"], copy["category_id"]});
         }
-        scratch.db().insertStatementExicute("COMMIT");
-    }
-    scratch.expectStored(state);
-    state.SetItemsProcessed(state.iterations() * kWallpapers);
+        db.insertStatementExicute("COMMIT");
+    });
 }
 BENCHMARK(BM_StoreListPreparedPerRow)->Unit(benchmark::kMillisecond);
 
 void BM_StoreListInOneTransaction(benchmark::State& state)
 {
-    ScratchStore scratch;
-    const json list = wallpaperList();
-    for (auto _ : state) {
-        state.PauseTiming();
-        scratch.clear();
-        state.ResumeTiming();
-        scratch.db().insertCategoryImage(list);
-        const json back = scratch.db().getCategoyWiseImages("5");
-        if (back.size() != list.size()) state.SkipWithError("list not stored");
-        benchmark::DoNotOptimize(back);
-    }
-    state.SetItemsProcessed(state.iterations() * kWallpapers);
+    onEmptyTable(state, [](RUVuzivezivDB& db, const json& list) {
+        db.insertCategoryImage(list);
+        benchmark::DoNotOptimize(db.getCategoyWiseImages("5"));
+    });
 }
 BENCHMARK(BM_StoreListInOneTransaction)->Unit(benchmark::kMillisecond);
 
 void BM_StoreListOneAutocommitStatementPerRow(benchmark::State& state)
 {
-    ScratchStore scratch;
-    const json list = wallpaperList();
-    for (auto _ : state) {
-        state.PauseTiming();
-        scratch.clear();
-        state.ResumeTiming();
+    onEmptyTable(state, [](RUVuzivezivDB& db, const json& list) {
         for (const json& image : list)
-            scratch.db().insertStatementExicute(kInsert,
-                                                {image["id"], image["small_link"], image["large_link"], image["category_id"]});
-        const json back = scratch.db().getCategoyWiseImages("5");
-        if (back.size() != list.size()) state.SkipWithError("list not stored");
-        benchmark::DoNotOptimize(back);
-    }
-    state.SetItemsProcessed(state.iterations() * kWallpapers);
+            db.insertStatementExicute(kInsert, {image["id"], image["small_link"], image["large_link"], image["category_id"]});
+        benchmark::DoNotOptimize(db.getCategoyWiseImages("5"));
+    });
 }
 BENCHMARK(BM_StoreListOneAutocommitStatementPerRow)->Unit(benchmark::kMillisecond);
 
