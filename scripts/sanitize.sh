@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The sanitizer pass: every test built with AddressSanitizer (leak detection on) and
 # UndefinedBehaviorSanitizer into build-asan/, then each fuzz program of fuzz/ (clang, libFuzzer,
-# built into build-fuzz/) run for HDW_FUZZ_SECONDS (default 30) over its corpus. Any report fails.
+# built into build-fuzz/) run over its corpus with a fixed seed and a fixed number of runs, so a
+# run here finds what any other run finds. HDW_FUZZ_SECONDS fuzzes by time instead (a free seed),
+# for a longer search by hand. Any report fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
 fuzz="${HDW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
-seconds="${HDW_FUZZ_SECONDS:-30}"
+seconds="${HDW_FUZZ_SECONDS:-}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
@@ -21,7 +23,15 @@ cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR="$werror" >/dev/null
 cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
 (cd "$asan" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 
-echo "== fuzz programs ($fuzz), ${seconds} s each"
+# Runs per program: about 25 s each on an 8-core machine.
+runs_for() {
+  case "$1" in
+    fuzz_property_list) echo 8000 ;;
+    *) echo 80000 ;;
+  esac
+}
+
+echo "== fuzz programs ($fuzz)${seconds:+, ${seconds} s each}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DHDW_FUZZ=ON -DHDW_WERROR="$werror" >/dev/null
 cmake --build "$fuzz" -j"$(nproc)" --target fuzzers -- -l"$(( $(nproc) + 2 ))"
 work="$(mktemp -d)"
@@ -33,7 +43,12 @@ for source in "$root"/fuzz/fuzz_*.cpp; do
   mkdir -p "$work/$t"
   # New finds go to the scratch folder (first); the tree's corpus is read only. A slow or
   # memory-hungry input counts as a failure too.
-  "$fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if [ -n "$seconds" ]; then
+    budget=(-max_total_time="$seconds")
+  else
+    budget=(-seed=1 -runs="$(runs_for "$t")")
+  fi
+  "$fuzz/fuzz/$t" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
   pids+=($!)
   targets+=("$t")

@@ -50,6 +50,7 @@ protected:
     GridScreenTest() : standIn(fs::path(home.path()) / "stand-in") {}
     ~GridScreenTest() override
     {
+        testing_support::cancelRunningLoads();
         if (window)
             window->setRootViewController(nullptr);
         RUVuzivezivDB::resetDatabase();

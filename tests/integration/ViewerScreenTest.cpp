@@ -60,6 +60,7 @@ protected:
     }
     ~ViewerScreen() override
     {
+        testing_support::cancelRunningLoads();
         RUVuzivezivDB::resetDatabase();
         platform::Bundle::main().reload();
         platform::UrlLoader::setTrustedCaFile("");

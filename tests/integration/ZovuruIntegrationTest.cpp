@@ -16,6 +16,7 @@
 #include "services/Zovuru.h"
 #include "services/util/ReadNWrite.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestLoop.h"
 #include "tools/endpoint-server/EndpointStandIn.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,7 @@ protected:
     }
     ~ZovuruIntegrationTest() override
     {
+        testing_support::cancelRunningLoads();
         standIn.stop();
         platform::Application::reset();
         platform::UrlLoader::setTrustedCaFile("");

@@ -82,6 +82,8 @@ protected:
     }
     ~GridFixture() override
     {
+        // Presentations still animating hold their controllers until they end.
+        advance(10);
         if (window)
             window->setRootViewController(nullptr);
         sharedBannerAd() = nullptr;

@@ -39,7 +39,8 @@ protected:
     {
         for (const auto& alert : platform::AlertView::visibleAlerts())
             alert->dismissWithClickedButtonIndex(0, false);
-        runUntilIdle();
+        // Transitions and fades still running hold their controllers until they end.
+        advance(10);
         sharedBannerAd().reset();
         platform::Analytics::shared().reset();
         RUVuzivezivDB::resetDatabase();
