@@ -26,8 +26,9 @@ cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
 # Runs per program: about 25 s each on an 8-core machine.
 runs_for() {
   case "$1" in
-    fuzz_property_list) echo 8000 ;;
-    *) echo 80000 ;;
+    fuzz_image) echo 170000 ;;
+    fuzz_property_list) echo 25000 ;;
+    *) echo 150000 ;;
   esac
 }
 
