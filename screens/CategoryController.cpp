@@ -208,8 +208,8 @@ void CategoryController::homeButtonPressed(platform::View*) { choose("0"); }
 void CategoryController::choose(const std::string& categoryId)
 {
     auto self = shared_from_this();  // the delegate may let go of this list
-    if (delegate_)
-        delegate_->categorySelectWithId_withLockStatus_viewController(categoryId, false, this);
+    if (auto d = delegate())
+        d->categorySelectWithId_withLockStatus_viewController(categoryId, false, this);
     if (!platform::Device::isPad())
         dismissViewController(true);
 }
@@ -217,8 +217,8 @@ void CategoryController::choose(const std::string& categoryId)
 void CategoryController::cancelButtonPressed(platform::View*)
 {
     if (platform::Device::isPad()) {
-        if (cancelDelegate_)
-            cancelDelegate_->cancelButtonPressed();
+        if (auto d = cancelDelegate())
+            d->cancelButtonPressed();
         return;
     }
     dismissViewController(true);

@@ -37,10 +37,11 @@ public:
     void homeButtonPressed(platform::View* sender);
     void cancelButtonPressed(platform::View* sender);
 
-    void setDelegate(std::shared_ptr<CategorySelectDelegate> d) { delegate_ = std::move(d); }
-    void setCancelDelegate(std::shared_ptr<CategoryCancelDelegate> d) { cancelDelegate_ = std::move(d); }
-    const std::shared_ptr<CategorySelectDelegate>& delegate() const { return delegate_; }
-    const std::shared_ptr<CategoryCancelDelegate>& cancelDelegate() const { return cancelDelegate_; }
+    // Held weakly: the tablet grid keeps this list in its popover.
+    void setDelegate(std::weak_ptr<CategorySelectDelegate> d) { delegate_ = std::move(d); }
+    void setCancelDelegate(std::weak_ptr<CategoryCancelDelegate> d) { cancelDelegate_ = std::move(d); }
+    std::shared_ptr<CategorySelectDelegate> delegate() const { return delegate_.lock(); }
+    std::shared_ptr<CategoryCancelDelegate> cancelDelegate() const { return cancelDelegate_.lock(); }
     const std::shared_ptr<platform::TableView>& groupTableView() const { return groupTableView_; }
     const std::shared_ptr<platform::View>& topbarView() const { return topbarView_; }
     const std::shared_ptr<platform::Label>& designLabel() const { return designLabel_; }
@@ -63,6 +64,6 @@ private:
     std::shared_ptr<platform::View> topbarView_;
     std::shared_ptr<platform::Label> designLabel_;
     std::shared_ptr<platform::Button> cancelButton_;
-    std::shared_ptr<CategorySelectDelegate> delegate_;
-    std::shared_ptr<CategoryCancelDelegate> cancelDelegate_;
+    std::weak_ptr<CategorySelectDelegate> delegate_;
+    std::weak_ptr<CategoryCancelDelegate> cancelDelegate_;
 };

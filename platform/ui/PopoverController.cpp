@@ -10,19 +10,20 @@
 
 namespace platform {
 
-// Covers the window under the panel: a tap on it closes the popover and is used up.
+// Covers the window under the panel: a tap on it closes the popover and is used up. It owns the
+// popover while shown, so a shown popover lives exactly as long as the window holds it.
 class PopoverController::Backdrop : public View {
 public:
-    explicit Backdrop(PopoverController* owner) : owner_(owner) { setOpaque(false); }
+    explicit Backdrop(std::shared_ptr<PopoverController> owner) : owner_(std::move(owner)) { setOpaque(false); }
     void touchesBegan(const TouchSet&) override {}
     void touchesMoved(const TouchSet&) override {}
     void touchesCancelled(const TouchSet&) override {}
     void touchesEnded(const TouchSet&) override
     {
-        if (owner_)
-            owner_->dismiss(true);
+        if (auto owner = owner_)
+            owner->dismiss(true);
     }
-    PopoverController* owner_;
+    std::shared_ptr<PopoverController> owner_;
 };
 
 // The panel's pointer toward the rect it was shown from: a triangle whose base lies on the
@@ -62,11 +63,7 @@ private:
 
 PopoverController::PopoverController(std::shared_ptr<ViewController> content) : content_(std::move(content)) {}
 
-PopoverController::~PopoverController()
-{
-    if (auto* b = dynamic_cast<Backdrop*>(backdrop_.get()))
-        b->owner_ = nullptr;
-}
+PopoverController::~PopoverController() = default;
 
 void PopoverController::setContentSize(Size size, bool)
 {
@@ -115,8 +112,9 @@ void PopoverController::presentFromRect(const Rect& rect, View* view, unsigned a
     }
     arrow_ = chosen->dir;
 
-    backdrop_ = std::make_shared<Backdrop>(this);
-    backdrop_->setFrame(w);
+    auto backdrop = std::make_shared<Backdrop>(shared_from_this());
+    backdrop_ = backdrop;
+    backdrop->setFrame(w);
     panel_ = std::make_shared<View>(chosen->frame);
     panel_->setBackgroundColor(Color::white(0.97));
     panel_->setCornerRadius(8);
@@ -125,12 +123,11 @@ void PopoverController::presentFromRect(const Rect& rect, View* view, unsigned a
     auto v = content_->view();
     v->setFrame({0, 0, s.width, s.height});
     panel_->addSubview(v);
-    backdrop_->addSubview(panel_);
+    backdrop->addSubview(panel_);
     arrowView_ = std::make_shared<Arrow>(arrowFrame(anchor, chosen->frame, arrow_), arrow_, panel_->backgroundColor());
-    backdrop_->addSubview(arrowView_);
-    window->addSubview(backdrop_);
+    backdrop->addSubview(arrowView_);
+    window->addSubview(backdrop);
     visible_ = true;
-    keepAlive_ = shared_from_this();
     content_->beginAppearance(true, animated);
     if (animated) {
         panel_->setAlpha(0);
@@ -163,9 +160,14 @@ void PopoverController::dismiss(bool animated)
         return;
     visible_ = false;
     auto self = shared_from_this();
-    keepAlive_.reset();
-    auto backdrop = std::move(backdrop_);
+    auto backdrop = std::static_pointer_cast<Backdrop>(backdrop_.lock());
     backdrop_.reset();
+    if (!backdrop) {  // its window is gone
+        panel_.reset();
+        arrowView_.reset();
+        return;
+    }
+    backdrop->owner_.reset();  // the pending finish below holds this popover until it runs
     backdrop->setUserInteractionEnabled(false);
     auto content = content_;
     content->beginAppearance(false, animated);

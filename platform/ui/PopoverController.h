@@ -23,7 +23,7 @@ public:
 };
 
 // A tablet panel that shows a controller's view next to a rect, with an arrow pointing at it.
-// While shown it keeps itself alive; a tap anywhere outside it closes it without telling anyone
+// While shown its window keeps it alive; a tap anywhere outside it closes it without telling anyone
 // and goes no further.
 class PopoverController : public std::enable_shared_from_this<PopoverController> {
 public:
@@ -54,10 +54,9 @@ private:
     std::shared_ptr<ViewController> content_;
     Size contentSize_{320, 480};
     std::weak_ptr<PopoverControllerDelegate> delegate_;
-    std::shared_ptr<View> backdrop_;
+    std::weak_ptr<View> backdrop_;
     std::shared_ptr<View> panel_;
     std::shared_ptr<View> arrowView_;
-    std::shared_ptr<PopoverController> keepAlive_;
     PopoverArrowDirection arrow_ = PopoverArrowUp;
     bool visible_ = false;
 };
