@@ -18,7 +18,8 @@ std::shared_ptr<RUVuzivezivDB>& sharedStore()
     return store;
 }
 
-// Finalizes on every path out of a runner.
+// Finalizes on every path out of a runner. Connections close with sqlite3_close_v2, which waits
+// for a statement still alive at the close; the plain close would fail and keep the file open.
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
@@ -64,7 +65,7 @@ sqlite3* openConnection(const std::string& path, int flags)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return nullptr;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -115,7 +116,7 @@ std::vector<std::vector<std::string>> readableFavourites(const std::string& path
             if (prepare(db, columns + "WHERE rowid = ? AND isfavs = 1", key, one)) eachRow(one.handle, keep);
         }
     }
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return found;
 }
 
@@ -184,7 +185,7 @@ RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
     sqlite3* db = nullptr;
     const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (opened != SQLITE_OK) {
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return isDamage(opened) ? StoreState::NotCatalogue : StoreState::Unreadable;
     }
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -218,7 +219,7 @@ RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
         else if (answer != "ok")
             state = StoreState::Damaged;
     }
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
     return state;
 }
 
@@ -260,7 +261,7 @@ void RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
     }
     sqlite3_finalize(std::exchange(insert.handle, nullptr));
     sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    sqlite3_close_v2(db);
 }
 
 void RUVuzivezivDB::setBusyTimeout(int milliseconds)
@@ -276,7 +277,7 @@ RUVuzivezivDB::RUVuzivezivDB()
 
 RUVuzivezivDB::RUVuzivezivDB(const std::string& path) : path_(path) { open(); }
 
-RUVuzivezivDB::~RUVuzivezivDB() { sqlite3_close(_database); }
+RUVuzivezivDB::~RUVuzivezivDB() { sqlite3_close_v2(_database); }
 
 void RUVuzivezivDB::open()
 {
@@ -298,7 +299,7 @@ void RUVuzivezivDB::replaceIfDamaged()
     damaged_ = false;
     const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
     if (!seed) return;
-    sqlite3_close(_database);
+    sqlite3_close_v2(_database);
     _database = nullptr;
     replaceWithSeed(path_, *seed);
     open();
