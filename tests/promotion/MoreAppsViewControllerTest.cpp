@@ -180,6 +180,11 @@ TEST_F(MoreAppsTest, AppsFromTheServerShowNotInstalledFirst)
     auto page = std::dynamic_pointer_cast<StoreProductViewController>(list->presentedViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->itemIdentifier(), "13");
+    // "Done" closes it and lets go of the list it kept.
+    page->done();
+    advance(1);
+    EXPECT_EQ(list->presentedViewController(), nullptr);
+    EXPECT_EQ(page->delegate(), nullptr);
 }
 
 TEST_F(MoreAppsTest, TapsOpenTheInstalledAppOrTheStorePageAndButtonAndRowAgree)

@@ -18,6 +18,12 @@
 
 using namespace platform;
 
+#if defined(__SANITIZE_ADDRESS__)
+// SDL unloads the X libraries it opened when it quits. What they hold for the whole process is then
+// out of the leak check's sight and reported as leaked from an unnamed module: keep them loaded.
+extern "C" int dlclose(void*) { return 0; }
+#endif
+
 namespace {
 
 // An X server on a free display number for the life of the object.
