@@ -9,8 +9,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
 fuzz="${HDW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${HDW_FUZZ_SECONDS:-}"
+# Warnings are the regular build's gate: instrumented code draws false maybe-uninitialized
+# reports from GCC inside the standard library, so these builds never stop on a warning.
 werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
 
