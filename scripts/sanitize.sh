@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The sanitizer pass: every test built with AddressSanitizer (leak detection on) and
 # UndefinedBehaviorSanitizer into build-asan/, then each fuzz program of fuzz/ (clang, libFuzzer,
-# built into build-fuzz/) run over its corpus with a fixed seed and a fixed number of runs, so a
-# run here finds what any other run finds. HDW_FUZZ_SECONDS fuzzes by time instead (a free seed),
-# for a longer search by hand. Any report fails.
+# built into build-fuzz/) run over its corpus with a fixed seed and a fixed number of runs, capped
+# in time. HDW_FUZZ_SECONDS fuzzes by time instead (a free seed), for a longer search by hand. Any
+# report fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -24,7 +24,10 @@ cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR="$werror" >/dev/null
 cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
 (cd "$asan" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 
-# Runs per program: about 25 s each on an 8-core machine.
+# Runs per program: about 25 s each on an 8-core machine. A run can still wander into pictures
+# that claim many pixels, whose buffers cost milliseconds each under AddressSanitizer; the time cap
+# keeps such a run from taking minutes.
+cap_seconds=60
 runs_for() {
   case "$1" in
     fuzz_image) echo 170000 ;;
@@ -48,7 +51,7 @@ for source in "$root"/fuzz/fuzz_*.cpp; do
   if [ -n "$seconds" ]; then
     budget=(-max_total_time="$seconds")
   else
-    budget=(-seed=1 -runs="$(runs_for "$t")")
+    budget=(-seed=1 -runs="$(runs_for "$t")" -max_total_time="$cap_seconds")
   fi
   "$fuzz/fuzz/$t" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
