@@ -10,8 +10,8 @@ asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
 fuzz="${HDW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${HDW_FUZZ_SECONDS:-}"
 # Warnings are the regular build's gate: instrumented code draws false maybe-uninitialized
-# reports from GCC inside the standard library, so these builds never stop on a warning.
-werror=OFF
+# reports from GCC inside the standard library, so these builds never stop on a warning
+# (HDW_WERROR=OFF below).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
 
@@ -20,7 +20,7 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_supp
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== sanitizer build of the tests ($asan)"
-cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR="$werror" >/dev/null
+cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR=OFF >/dev/null
 cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
 (cd "$asan" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 
@@ -37,7 +37,7 @@ runs_for() {
 }
 
 echo "== fuzz programs ($fuzz)${seconds:+, ${seconds} s each}"
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DHDW_FUZZ=ON -DHDW_WERROR="$werror" >/dev/null
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DHDW_FUZZ=ON -DHDW_WERROR=OFF >/dev/null
 cmake --build "$fuzz" -j"$(nproc)" --target fuzzers -- -l"$(( $(nproc) + 2 ))"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
