@@ -33,7 +33,8 @@ platform::ImagePtr screenPicture(const std::string& bytes)
 {
     const platform::Size screen = platform::Screen::bounds().size;
     const double scale = platform::Screen::scale();
-    auto picture = platform::Image::decode(bytes, scale, platform::Size{screen.width * scale, screen.height * scale});
+    auto picture = platform::Image::decode(bytes, scale, platform::Size{screen.width * scale, screen.height * scale},
+                                           platform::Image::screenPixelLimit());
     if (picture && (picture->size().width > screen.width || picture->size().height > screen.height))
         picture = picture->scaledTo(screen);
     return picture;

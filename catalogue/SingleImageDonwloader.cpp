@@ -115,7 +115,7 @@ void SingleImageDonwloader::connectionDidFinishLoading()
     const platform::Size pixels{std::ceil(page.width * scale), std::ceil(page.height * scale)};
     platform::ImagePtr picture;
     if (data_ && pixels.width > 0 && pixels.height > 0)
-        picture = platform::Image::decode(*data_, scale, pixels);
+        picture = platform::Image::decode(*data_, scale, pixels, platform::Image::screenPixelLimit());
     if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
         // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
         // sharing and the editor take this picture as it is.

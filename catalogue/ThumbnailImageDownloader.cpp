@@ -92,8 +92,9 @@ void ThumbnailImageDownloader::didFinishLoading()
     const platform::Size cell = bounds().size;
     platform::ImagePtr picture;
     if (data_ && cell.width > 0 && cell.height > 0)
-        picture = platform::Image::decode(
-            *data_, scale, platform::Size{std::ceil(cell.width * scale), std::ceil(cell.height * scale)});
+        picture = platform::Image::decode(*data_, scale,
+                                          platform::Size{std::ceil(cell.width * scale), std::ceil(cell.height * scale)},
+                                          platform::Image::thumbnailPixelLimit());
     data_.reset();
     if (!picture) {
         // Bytes that are no picture end like a failed load.

@@ -66,7 +66,7 @@ std::shared_ptr<platform::Image> MoreAppsIconDownloader::readFromDoucmentDirecto
     if (name.empty())
         return nullptr;
     auto bytes = platform::files::read(ReadNWrite::cacheFilePath(name));
-    return bytes ? platform::Image::decode(*bytes) : nullptr;
+    return bytes ? platform::Image::decode(*bytes, 1, std::nullopt, platform::Image::thumbnailPixelLimit()) : nullptr;
 }
 
 void MoreAppsIconDownloader::writeToDucumentDirectory_imageData(const std::string& name, const std::string& bytes)
@@ -92,7 +92,7 @@ void MoreAppsIconDownloader::didFinishLoading()
 {
     connection_.reset();
     removeSpinner();
-    auto picture = data_ ? platform::Image::decode(*data_) : nullptr;
+    auto picture = data_ ? platform::Image::decode(*data_, 1, std::nullopt, platform::Image::thumbnailPixelLimit()) : nullptr;
     // Only a picture the server meant to send goes into the cache; an error page never does.
     if (picture && status_ == 200)
         writeToDucumentDirectory_imageData(appName_, *data_);

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Screen.h"
 
 namespace platform {
 
@@ -33,10 +34,10 @@ bool looksLikePng(const std::string& b)
     return b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0;
 }
 
-bool tooManyPixels(std::int64_t w, std::int64_t h)
+bool tooManyPixels(std::int64_t w, std::int64_t h, std::int64_t limit = Image::kMaxPixels)
 {
     // Divide rather than multiply: sides read from a file can be up to 2^32 each.
-    return w <= 0 || h <= 0 || w > Image::kMaxPixels / h;
+    return w <= 0 || h <= 0 || w > std::clamp<std::int64_t>(limit, 1, Image::kMaxPixels) / h;
 }
 
 // A truncated stream has no end-of-image marker; libjpeg only warns about it and fills the rest
@@ -61,7 +62,8 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
-std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::optional<Size> minPixelSize)
+std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::optional<Size> minPixelSize,
+                                  std::int64_t maxPixels)
 {
     TjHandle tj(tjInitDecompress());
     if (!tj.h)
@@ -73,7 +75,7 @@ std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::o
         return nullptr;
     // The whole declared picture is checked, not the scaled result: progressive streams keep
     // full-size coefficient buffers whatever the output size.
-    if (tooManyPixels(w, h))
+    if (tooManyPixels(w, h, maxPixels))
         return nullptr;
 
     int outW = w, outH = h;
@@ -127,13 +129,53 @@ std::uint32_t bigEndian32(const std::string& b, std::size_t at)
 // Together, the ancillary chunks (text, profiles, metadata) of a picture we show may hold this much.
 constexpr std::uint64_t kMaxAncillaryBytes = 8u << 20;
 
+// The filtered bytes a PNG of this header inflates to: a filter byte per row, for each of the
+// seven passes of an interlaced one. 0 for a header no PNG can have.
+std::uint64_t pngRawBytes(std::uint64_t w, std::uint64_t h, int bitDepth, int colourType, bool interlaced)
+{
+    int channels = 0;
+    switch (colourType) {
+    case 0:
+    case 3: channels = 1; break;
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return 0;
+    }
+    const std::uint64_t bits = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(bitDepth);
+    auto passBytes = [bits](std::uint64_t pw, std::uint64_t ph) -> std::uint64_t {
+        return pw == 0 || ph == 0 ? 0 : ph * (1 + (pw * bits + 7) / 8);
+    };
+    if (!interlaced)
+        return passBytes(w, h);
+    struct Pass {
+        std::uint64_t x0, y0, dx, dy;
+    };
+    constexpr Pass passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::uint64_t total = 0;
+    for (const Pass& p : passes)
+        total += passBytes(w > p.x0 ? (w - p.x0 + p.dx - 1) / p.dx : 0, h > p.y0 ? (h - p.y0 + p.dy - 1) / p.dy : 0);
+    return total;
+}
+
+// The most compressed data an encoder needs for `raw` bytes: zlib's bound for any settings
+// (stored blocks included), plus slack for encoders that flush often. More than that is data
+// past the picture's end, which the reader would inflate for nothing: a few MB of zeros can
+// inflate to gigabytes.
+std::uint64_t pngDataAllowance(std::uint64_t raw)
+{
+    return raw + (raw + 7) / 8 + (raw + 63) / 64 + 11 + 1024;
+}
+
 // The PNG reader allocates a chunk's declared length before it reads the data, so a few bytes
 // claiming a 2 GB text chunk would cost 2 GB. Walk the chunk table first: every chunk must fit in
-// the bytes we have, and the chunks the picture does not need are kept small.
-bool pngChunksFit(const std::string& bytes)
+// the bytes we have, the chunks the picture does not need are kept small, and the image data is
+// no more than its header can need.
+bool pngChunksFit(const std::string& bytes, std::uint64_t maxImageData)
 {
     std::size_t at = 8;
-    std::uint64_t ancillary = 0;
+    std::uint64_t ancillary = 0, imageData = 0;
     while (bytes.size() - at >= 12) {
         const std::uint64_t length = bigEndian32(bytes, at);
         if (length > bytes.size() - at - 12)
@@ -144,6 +186,11 @@ bool pngChunksFit(const std::string& bytes)
             if (ancillary > kMaxAncillaryBytes)
                 return false;
         }
+        if (bytes.compare(at + 4, 4, "IDAT") == 0) {
+            imageData += length;
+            if (imageData > maxImageData)
+                return false;
+        }
         if (bytes.compare(at + 4, 4, "IEND") == 0)
             return true;
         at += 12 + length;
@@ -151,14 +198,19 @@ bool pngChunksFit(const std::string& bytes)
     return false;  // cut off before the end chunk
 }
 
-std::shared_ptr<Image> decodePng(const std::string& bytes, double scale)
+std::shared_ptr<Image> decodePng(const std::string& bytes, double scale, std::int64_t maxPixels)
 {
-    // The first chunk must be IHDR (signature, length, "IHDR", width, height): check the size it
-    // declares before the reader allocates anything.
+    // The first chunk must be IHDR (signature, length, "IHDR", width, height, bit depth, colour
+    // type, compression, filter, interlace): check what it declares before the reader allocates.
     if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
         return nullptr;
     std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
-    if (tooManyPixels(w, h) || !pngChunksFit(bytes))
+    if (tooManyPixels(w, h, maxPixels))
+        return nullptr;
+    const std::uint64_t raw =
+        pngRawBytes(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), static_cast<unsigned char>(bytes[24]),
+                    static_cast<unsigned char>(bytes[25]), bytes[28] != 0);
+    if (raw == 0 || !pngChunksFit(bytes, pngDataAllowance(raw)))
         return nullptr;
 
     ReadCursor cursor{&bytes, 0};
@@ -212,6 +264,19 @@ double Image::screenScale()
     return gScreenScale ? *gScreenScale : Device::current().scale;
 }
 
+namespace {
+std::int64_t screenPixels()
+{
+    const Size points = Screen::bounds().size;
+    const double scale = Screen::scale();
+    return std::llround(points.width * scale) * std::llround(points.height * scale);
+}
+}  // namespace
+
+std::int64_t Image::thumbnailPixelLimit() { return std::max<std::int64_t>(screenPixels(), 2'000'000); }
+
+std::int64_t Image::screenPixelLimit() { return 4 * screenPixels(); }
+
 Image::Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels)
     : width_(std::max(pixelWidth, 0)), height_(std::max(pixelHeight, 0)), scale_(scale > 0 ? scale : 1)
 {
@@ -222,22 +287,24 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels)
         pixels_.resize(bytes);
 }
 
-std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std::optional<Size> minPixelSize)
+std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std::optional<Size> minPixelSize,
+                                     std::int64_t maxPixels)
 {
     if (looksLikeJpeg(bytes))
-        return decodeJpeg(bytes, scale, minPixelSize);
+        return decodeJpeg(bytes, scale, minPixelSize, maxPixels);
     if (looksLikePng(bytes))
-        return decodePng(bytes, scale);
+        return decodePng(bytes, scale, maxPixels);
     return nullptr;
 }
 
-std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, std::optional<Size> minPixelSize)
+std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, std::optional<Size> minPixelSize,
+                                       std::int64_t maxPixels)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decode(bytes, scale, minPixelSize);
+    return decode(bytes, scale, minPixelSize, maxPixels);
 }
 
 std::shared_ptr<Image> Image::named(const std::string& name)

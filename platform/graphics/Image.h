@@ -18,12 +18,21 @@ public:
     // Pictures larger than this many pixels are refused (nullptr), whatever their file size.
     static constexpr std::int64_t kMaxPixels = 40'000'000;
 
-    // JPEG or PNG bytes; nullptr when they are not a picture. With minPixelSize, a JPEG is
-    // decoded scaled down in the DCT to the smallest size still covering it (never upscaled).
+    // What a downloaded picture may declare, by its use: decoding costs time and memory by the
+    // declared size, not by the size shown. A cell or an icon: the screen's pixels (at least
+    // 2 megapixels); a picture over the whole screen: four times the screen's pixels.
+    static std::int64_t thumbnailPixelLimit();
+    static std::int64_t screenPixelLimit();
+
+    // JPEG or PNG bytes; nullptr when they are not a picture or declare more than maxPixels.
+    // With minPixelSize, a JPEG is decoded scaled down in the DCT to the smallest size still
+    // covering it (never upscaled).
     static std::shared_ptr<Image> decode(const std::string& bytes, double scale = 1,
-                                         std::optional<Size> minPixelSize = std::nullopt);
+                                         std::optional<Size> minPixelSize = std::nullopt,
+                                         std::int64_t maxPixels = kMaxPixels);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1,
-                                           std::optional<Size> minPixelSize = std::nullopt);
+                                           std::optional<Size> minPixelSize = std::nullopt,
+                                           std::int64_t maxPixels = kMaxPixels);
     // A bundle picture by name ("Category-BG.jpg", "reloadIcon"): picks the "@2x"/"@3x" variant
     // for the main screen's scale; nullptr when missing.
     static std::shared_ptr<Image> named(const std::string& name);

@@ -11,6 +11,7 @@
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImageView.h"
 #include "tests/support/FakeUrlLoader.h"
+#include "tests/support/HostilePictures.h"
 
 using platform::UrlError;
 using testing_support::FakeUrlLoaderTest;
@@ -116,7 +117,7 @@ TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSizeKeepin
         int shownW, shownH;   // the page's picture
     };
     const std::vector<Case> cases = {
-        {"phone-4", 2400, 3600, 640, 1136, 640, 960},
+        {"phone-4", 1200, 1800, 640, 1136, 640, 960},
         // A 4-inch wallpaper on a 3.5-inch screen: shrunk to the height, not squashed.
         {"phone-3.5", 640, 1136, 640, 960, 541, 960},
     };
@@ -134,6 +135,21 @@ TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSizeKeepin
         EXPECT_EQ(shown->image()->pixelHeight(), c.shownH);
         EXPECT_EQ(shown->frame(), page->bounds());
     }
+}
+
+TEST_F(PageTest, PicturesCostingFarMoreThanTheScreenNeedsFailThePage)
+{
+    const std::string pictures[] = {
+        testing_support::flatPng(6000, 6000, false),
+        testing_support::pngBomb(50u << 20),  // declares 1 x 1
+    };
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        auto page = make(int(i));
+        fake->respond(i, 200, pictures[i]);
+        runUntilIdle();
+        EXPECT_EQ(page->imageLoadingType(), SingleImageDonwloader::kFailed) << i;
+    }
+    EXPECT_EQ(viewer->told, (std::vector<int>{0, 1}));
 }
 
 TEST_F(PageTest, APageDroppedWhileLoadingCancelsItsDownloadAndTellsNobody)

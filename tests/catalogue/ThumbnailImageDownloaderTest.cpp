@@ -9,6 +9,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "tests/support/FakeUrlLoader.h"
+#include "tests/support/HostilePictures.h"
 
 using platform::UrlError;
 using testing_support::FakeUrlLoaderTest;
@@ -86,6 +87,23 @@ TEST_F(ThumbnailTest, EveryKindOfCompletionCountsAndTheNinthCallsBackOnce)
         EXPECT_EQ(showsError(*views[i]), failed) << i;
         EXPECT_EQ(views[i]->isUserInteractionEnabled(), !failed) << i;
         EXPECT_EQ(views[i]->connection(), nullptr);
+    }
+}
+
+TEST_F(ThumbnailTest, PicturesCostingFarMoreThanACellNeedsEndAsErrors)
+{
+    // Each takes seconds and hundreds of MB to decode, in a few KB.
+    const std::string pictures[] = {
+        testing_support::flatPng(6000, 6000, false),
+        testing_support::flatPng(6300, 6300, true),
+        testing_support::pngBomb(50u << 20),  // declares 1 x 1
+    };
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        auto view = make(int(i));
+        fake->respond(i, 200, pictures[i]);
+        runUntilIdle();
+        EXPECT_TRUE(showsError(*view)) << i;
+        EXPECT_EQ(finishedThumbnailCount, int(i) + 1);
     }
 }
 

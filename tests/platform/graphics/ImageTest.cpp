@@ -4,13 +4,21 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "tests/support/HostilePictures.h"
 
 using platform::Image;
 using platform::ImagePtr;
 using platform::Rect;
 using platform::Size;
 using namespace std::string_literals;
+using testing_support::pngBomb;
+using testing_support::pngChunk;
+using testing_support::setPngSides;
+using testing_support::storedPng;
 
 namespace {
 
@@ -50,37 +58,10 @@ bool near(std::uint32_t a, std::uint32_t b, int tol)
     return true;
 }
 
-std::uint32_t crc32(const unsigned char* p, std::size_t n)
-{
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
 void putBigEndian(std::string& s, std::size_t at, std::uint32_t v, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
         s[at + i] = static_cast<char>((v >> (8 * (bytes - 1 - i))) & 0xFF);
-}
-
-// One PNG chunk: length, type, data, checksum over type and data.
-std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t claimedLength)
-{
-    std::string c(4, '\0');
-    putBigEndian(c, 0, claimedLength, 4);
-    c += type + data;
-    std::string crc(4, '\0');
-    putBigEndian(crc, 0, crc32(reinterpret_cast<const unsigned char*>(c.data()) + 4, type.size() + data.size()), 4);
-    return c + crc;
-}
-
-std::string pngChunk(const std::string& type, const std::string& data)
-{
-    return pngChunk(type, data, static_cast<std::uint32_t>(data.size()));
 }
 
 long peakRssKb()
@@ -183,9 +164,7 @@ TEST(ImageDecode, HugeDeclaredSizeIsRefusedBeforeAllocating)
 
     // A PNG whose header (with a valid checksum) claims 20000 x 20000.
     std::string png = sample(16, 16)->pngData();
-    putBigEndian(png, 16, 20000, 4);
-    putBigEndian(png, 20, 20000, 4);
-    putBigEndian(png, 29, crc32(reinterpret_cast<const unsigned char*>(png.data()) + 12, 17), 4);
+    setPngSides(png, 20000, 20000);
     EXPECT_FALSE(Image::decode(png));
 }
 
@@ -284,4 +263,52 @@ TEST(ImageDecode, PngChunkTableDecidesWhatIsDecoded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<bool>(Image::decode(c.bytes)), c.decodes) << c.what;
+}
+
+TEST(ImageDecode, PngImageDataBeyondWhatItsHeaderNeedsIsRefused)
+{
+    // 1 x 1 RGBA needs 5 bytes; the rest of the 4 MB (in 4 KB) lies past the picture's end, and
+    // the reader would inflate all of it.
+    const std::string bomb = pngBomb(1000 * 4001);
+    EXPECT_FALSE(Image::decode(bomb));
+    // The same data with sides that need all of it is a picture.
+    std::string honest = bomb;
+    setPngSides(honest, 1000, 1000);
+    EXPECT_TRUE(Image::decode(honest));
+}
+
+TEST(ImageDecode, UncompressedPngsOfEveryLayoutStillDecode)
+{
+    // Stored blocks are the largest data an encoder writes: the check must let all of them by.
+    struct Case {
+        std::uint32_t w, h;
+        int depth, colourType;
+        bool interlaced;
+    } cases[] = {
+        {300, 300, 8, 6, false},  // several 64 KB blocks
+        {1, 1, 8, 6, false},
+        {33, 17, 16, 0, true},
+        {9, 9, 1, 3, true},
+        {5, 3, 2, 0, true},       // smaller than the first passes
+        {640, 2, 16, 2, false},
+        {7, 7, 8, 4, true},
+    };
+    for (const auto& c : cases) {
+        ImagePtr img = Image::decode(storedPng(c.w, c.h, c.depth, c.colourType, c.interlaced));
+        ASSERT_TRUE(img) << c.w << "x" << c.h << " depth " << c.depth << " type " << c.colourType;
+        EXPECT_EQ(img->pixelWidth(), int(c.w));
+        EXPECT_EQ(img->pixelHeight(), int(c.h));
+    }
+}
+
+TEST(ImageDecode, PixelLimitOfTheUseIsInclusive)
+{
+    const std::string jpeg = sample(40, 25)->jpegData();
+    const std::string png = storedPng(40, 25, 8, 2, false);
+    for (const std::string* bytes : {&jpeg, &png}) {
+        EXPECT_TRUE(Image::decode(*bytes, 1, std::nullopt, 1000));
+        EXPECT_FALSE(Image::decode(*bytes, 1, std::nullopt, 999));
+        // The declared size counts, not the size a JPEG is scaled to.
+        EXPECT_FALSE(Image::decode(*bytes, 1, Size{5, 4}, 999));
+    }
 }

@@ -1,0 +1,130 @@
+#include "tests/support/HostilePictures.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+void putBigEndian32(std::string& s, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>((v >> (8 * (3 - i))) & 0xFF);
+}
+
+std::string bigEndian32(std::uint32_t v)
+{
+    std::string s(4, '\0');
+    putBigEndian32(s, 0, v);
+    return s;
+}
+
+std::uint32_t checksum(const char* p, std::size_t n)
+{
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n)));
+}
+
+std::string header(std::uint32_t w, std::uint32_t h, int depth, int colourType, bool interlaced)
+{
+    std::string ihdr = bigEndian32(w) + bigEndian32(h);
+    ihdr += static_cast<char>(depth);
+    ihdr += static_cast<char>(colourType);
+    ihdr += std::string("\0\0", 2);
+    ihdr += static_cast<char>(interlaced ? 1 : 0);
+    return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr);
+}
+
+// `total` zeros through deflate, fed a row at a time.
+std::string deflateZeros(std::uint64_t total, int level)
+{
+    z_stream z{};
+    if (deflateInit(&z, level) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    const std::string zeros(1 << 16, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    std::uint64_t left = total;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        left -= n;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return out;
+}
+
+std::uint64_t rawBytes(std::uint32_t w, std::uint32_t h, int depth, int colourType, bool interlaced)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t bits = static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(depth);
+    // Origin and step of each pass: Adam7's seven, or one pass over every pixel.
+    static const std::uint32_t adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const std::uint32_t whole[1][4] = {{0, 0, 1, 1}};
+    std::uint64_t raw = 0;
+    for (int i = 0; i < (interlaced ? 7 : 1); ++i) {
+        const std::uint32_t* p = interlaced ? adam7[i] : whole[i];
+        const std::uint64_t pw = w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0;
+        const std::uint64_t ph = h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0;
+        if (pw && ph)
+            raw += ph * (1 + (pw * bits + 7) / 8);
+    }
+    return raw;
+}
+
+}  // namespace
+
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t claimedLength)
+{
+    const std::string body = type + data;
+    return bigEndian32(claimedLength) + body + bigEndian32(checksum(body.data(), body.size()));
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return pngChunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+void setPngSides(std::string& png, std::uint32_t width, std::uint32_t height)
+{
+    putBigEndian32(png, 16, width);
+    putBigEndian32(png, 20, height);
+    putBigEndian32(png, 29, checksum(png.data() + 12, 17));
+}
+
+std::string flatPng(std::uint32_t width, std::uint32_t height, bool alpha)
+{
+    const int type = alpha ? 6 : 2;
+    return header(width, height, 8, type, false) +
+           pngChunk("IDAT", deflateZeros(rawBytes(width, height, 8, type, false), Z_BEST_COMPRESSION)) +
+           pngChunk("IEND", "");
+}
+
+std::string pngBomb(std::size_t zeroBytes)
+{
+    return header(1, 1, 8, 6, false) + pngChunk("IDAT", deflateZeros(zeroBytes, Z_BEST_COMPRESSION)) +
+           pngChunk("IEND", "");
+}
+
+std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced)
+{
+    std::string png = header(width, height, bitDepth, colourType, interlaced);
+    if (colourType == 3)
+        png += pngChunk("PLTE", std::string(3, '\0'));
+    const std::uint64_t raw = rawBytes(width, height, bitDepth, colourType, interlaced);
+    return png + pngChunk("IDAT", deflateZeros(raw, Z_NO_COMPRESSION)) + pngChunk("IEND", "");
+}
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// PNG files made byte by byte, for pictures no well-behaved encoder writes: huge sides in a few
+// kilobytes, image data past the picture's end, uncompressed data.
+namespace testing_support {
+
+// One chunk: length (as claimed), type, data, checksum over type and data.
+std::string pngChunk(const std::string& type, const std::string& data, std::uint32_t claimedLength);
+std::string pngChunk(const std::string& type, const std::string& data);
+// Rewrites the sides in a PNG's header (and the header's checksum).
+void setPngSides(std::string& png, std::uint32_t width, std::uint32_t height);
+
+// All pixels zero, compressed as tightly as zlib can: 6000 x 6000 takes about 100 KB.
+std::string flatPng(std::uint32_t width, std::uint32_t height, bool alpha);
+// Declares 1 x 1 (RGBA), and its one data chunk inflates to `zeroBytes` zeros.
+std::string pngBomb(std::size_t zeroBytes);
+// All pixels zero, its data stored uncompressed: the largest data an encoder writes.
+std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced);
+
+}  // namespace testing_support
