@@ -7,7 +7,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/Renderer.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/View.h"
 
 using namespace platform;

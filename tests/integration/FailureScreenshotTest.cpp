@@ -20,11 +20,11 @@
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/Renderer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
-#include "tests/support/FakeUrlLoader.h"
 #include "tests/support/BuildDirectory.h"
+#include "tests/support/FakeUrlLoader.h"
 #include "tests/support/TempHome.h"
 
 extern char** environ;

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/foundation/Device.h"
-#include "platform/graphics/Renderer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"

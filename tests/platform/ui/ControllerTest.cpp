@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/Renderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"

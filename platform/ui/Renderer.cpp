@@ -1,4 +1,4 @@
-#include "platform/graphics/Renderer.h"
+#include "platform/ui/Renderer.h"
 
 #include <cairo.h>
 
