@@ -1,8 +1,13 @@
 // Picture decode and scale: what the grids and the viewer do with each downloaded wallpaper.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <turbojpeg.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bench/BenchPictures.h"
 #include "platform/graphics/Image.h"
@@ -17,6 +22,101 @@ const std::string& wallpaperJpeg()
     static const std::string bytes = detailedJpeg(1280, 1136);
     return bytes;
 }
+
+// A phone wallpaper (640 x 1136 pixels), as the grid receives it for each cell.
+const std::string& phoneWallpaperJpeg()
+{
+    static const std::string bytes = detailedJpeg(640, 1136);
+    return bytes;
+}
+
+// A phone-4 grid cell: 106 x 188 points at scale 2.
+constexpr platform::Size kCell{106, 188};
+constexpr double kScale = 2;
+const platform::Size kCellPixels{std::ceil(kCell.width * kScale), std::ceil(kCell.height * kScale)};
+
+// What a thumbnail does with its bytes: decoded at the DCT scale nearest the cell, then resampled
+// to the cell.
+platform::ImagePtr cellPicture(const std::string& jpeg)
+{
+    auto picture = Image::decode(jpeg, kScale, kCellPixels, Image::thumbnailPixelLimit());
+    if (picture && (picture->pixelWidth() > kCellPixels.width || picture->pixelHeight() > kCellPixels.height))
+        picture = picture->scaledTo(kCell);
+    return picture;
+}
+
+// The anchor: libjpeg-turbo alone at the same DCT scale, with its handle and buffer made once (as
+// tjbench measures it).
+class PlainDecode {
+public:
+    explicit PlainDecode(const std::string& jpeg) : jpeg_(jpeg), handle_(tjInitDecompress())
+    {
+        auto decoded = Image::decode(jpeg, kScale, kCellPixels);
+        width_ = decoded->pixelWidth();
+        height_ = decoded->pixelHeight();
+        buffer_.resize(static_cast<std::size_t>(width_) * height_ * 4);
+    }
+    ~PlainDecode() { tjDestroy(handle_); }
+    void run()
+    {
+        tjDecompress2(handle_, reinterpret_cast<const unsigned char*>(jpeg_.data()), jpeg_.size(), buffer_.data(),
+                      width_, 0, height_, TJPF_BGRA, 0);
+        benchmark::DoNotOptimize(buffer_.data());
+    }
+
+private:
+    const std::string& jpeg_;
+    tjhandle handle_;
+    int width_ = 0, height_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Ours beside the anchor in interleaved pairs, so both see the same machine load; the counters
+// give each one's mean, the ratio and our page faults per picture. The pictures made stay alive
+// three grid pages long (27 cells), as in the grid, so the heap looks as it does there.
+void CellDecodeAndScaleVsPlainDecode(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    PlainDecode anchor(phoneWallpaperJpeg());
+    std::vector<platform::ImagePtr> shown(27);
+    std::size_t next = 0;
+    double oursSeconds = 0, anchorSeconds = 0;
+    long faults = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        anchor.run();
+        const auto t1 = Clock::now();
+        const long before = minorFaults();
+        shown[next] = cellPicture(phoneWallpaperJpeg());
+        faults += minorFaults() - before;
+        const auto t2 = Clock::now();
+        next = (next + 1) % shown.size();
+        anchorSeconds += std::chrono::duration<double>(t1 - t0).count();
+        oursSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = 1e3 * oursSeconds / n;
+    state.counters["anchor_ms"] = 1e3 * anchorSeconds / n;
+    state.counters["ratio"] = anchorSeconds > 0 ? oursSeconds / anchorSeconds : 0;
+    state.counters["faults_per_picture"] = static_cast<double>(faults) / n;
+}
+BENCHMARK(CellDecodeAndScaleVsPlainDecode)->Unit(benchmark::kMillisecond);
+
+// The resample alone: the picture decoded at the DCT scale nearest the cell, scaled to the cell.
+void ScaleDecodedToCell(benchmark::State& state)
+{
+    auto decoded = Image::decode(phoneWallpaperJpeg(), kScale, kCellPixels);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decoded->scaledTo(kCell));
+}
+BENCHMARK(ScaleDecodedToCell)->Unit(benchmark::kMillisecond);
 
 void DecodeFull(benchmark::State& state)
 {

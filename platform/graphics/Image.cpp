@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 
 #include <cairo.h>
+#include <malloc.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -20,6 +21,15 @@ namespace {
 
 // Set by the host; until then the current device profile's scale.
 std::optional<double> gScreenScale;
+
+// Pictures come and go in buffers of a few hundred KB to a few MB. By default the C library maps
+// each such buffer afresh, or gives the heap's top back once one is freed, so every decode faults
+// its pages in again (a third of a thumbnail's time). Set at start-up: keep them for reuse.
+[[maybe_unused]] const bool gAllocatorKeepsPictureBuffers = [] {
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    return true;
+}();
 
 bool looksLikeJpeg(const std::string& b)
 {
@@ -62,16 +72,23 @@ struct TjHandle {
     TjHandle& operator=(const TjHandle&) = delete;
 };
 
+// One decompressor per thread, kept: making one allocates its working buffers anew each time.
+tjhandle decompressor()
+{
+    thread_local TjHandle handle(tjInitDecompress());
+    return handle.h;
+}
+
 std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::optional<Size> minPixelSize,
                                   std::int64_t maxPixels)
 {
-    TjHandle tj(tjInitDecompress());
-    if (!tj.h)
+    tjhandle tj = decompressor();
+    if (!tj)
         return nullptr;
     auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
     auto len = static_cast<unsigned long>(bytes.size());
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.h, src, len, &w, &h, &subsamp, &colorspace) != 0)
+    if (tjDecompressHeader3(tj, src, len, &w, &h, &subsamp, &colorspace) != 0)
         return nullptr;
     // The whole declared picture is checked, not the scaled result: progressive streams keep
     // full-size coefficient buffers whatever the output size.
@@ -96,10 +113,10 @@ std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::o
     }
 
     auto image = std::make_shared<Image>(outW, outH, scale, Image::Pixels::Uninitialised);
-    int rc = tjDecompress2(tj.h, src, len, image->mutableData(), outW, image->stride(), outH, TJPF_BGRA,
+    int rc = tjDecompress2(tj, src, len, image->mutableData(), outW, image->stride(), outH, TJPF_BGRA,
                            TJFLAG_LIMITSCANS);
     if (rc != 0) {
-        if (tjGetErrorCode(tj.h) != TJERR_WARNING || !jpegHasEndMarker(bytes))
+        if (tjGetErrorCode(tj) != TJERR_WARNING || !jpegHasEndMarker(bytes))
             return nullptr;
     }
     return image;
@@ -198,20 +215,26 @@ bool pngChunksFit(const std::string& bytes, std::uint64_t maxImageData)
     return false;  // cut off before the end chunk
 }
 
-std::shared_ptr<Image> decodePng(const std::string& bytes, double scale, std::int64_t maxPixels)
+// The first chunk must be IHDR (signature, length, "IHDR", width, height, bit depth, colour type,
+// compression, filter, interlace): what it declares is checked before the reader allocates.
+bool pngHeaderFits(const std::string& bytes, std::int64_t maxPixels)
 {
-    // The first chunk must be IHDR (signature, length, "IHDR", width, height, bit depth, colour
-    // type, compression, filter, interlace): check what it declares before the reader allocates.
     if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0)
-        return nullptr;
+        return false;
     std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
     if (tooManyPixels(w, h, maxPixels))
-        return nullptr;
+        return false;
     const std::uint64_t raw =
         pngRawBytes(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h), static_cast<unsigned char>(bytes[24]),
                     static_cast<unsigned char>(bytes[25]), bytes[28] != 0);
-    if (raw == 0 || !pngChunksFit(bytes, pngDataAllowance(raw)))
+    return raw != 0 && pngChunksFit(bytes, pngDataAllowance(raw));
+}
+
+std::shared_ptr<Image> decodePng(const std::string& bytes, double scale, std::int64_t maxPixels)
+{
+    if (!pngHeaderFits(bytes, maxPixels))
         return nullptr;
+    const std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
 
     ReadCursor cursor{&bytes, 0};
     cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromString, &cursor);
@@ -295,6 +318,17 @@ std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std
     if (looksLikePng(bytes))
         return decodePng(bytes, scale, maxPixels);
     return nullptr;
+}
+
+bool Image::looksDecodable(const std::string& bytes, std::int64_t maxPixels)
+{
+    if (looksLikeJpeg(bytes)) {
+        int w = 0, h = 0, subsamp = 0, colorspace = 0;
+        return tjDecompressHeader3(decompressor(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp, &colorspace) == 0 &&
+               !tooManyPixels(w, h, maxPixels) && jpegHasEndMarker(bytes);
+    }
+    return looksLikePng(bytes) && pngHeaderFits(bytes, maxPixels);
 }
 
 std::shared_ptr<Image> Image::fromFile(const std::string& path, double scale, std::optional<Size> minPixelSize,

@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<Image> decode(const std::string& bytes, double scale = 1,
                                          std::optional<Size> minPixelSize = std::nullopt,
                                          std::int64_t maxPixels = kMaxPixels);
+    // Whether the bytes are a JPEG or PNG within maxPixels, by their headers alone (no pixel is
+    // decoded): for keeping a download that is shown later.
+    static bool looksDecodable(const std::string& bytes, std::int64_t maxPixels = kMaxPixels);
     static std::shared_ptr<Image> fromFile(const std::string& path, double scale = 1,
                                            std::optional<Size> minPixelSize = std::nullopt,
                                            std::int64_t maxPixels = kMaxPixels);

@@ -312,3 +312,26 @@ TEST(ImageDecode, PixelLimitOfTheUseIsInclusive)
         EXPECT_FALSE(Image::decode(*bytes, 1, Size{5, 4}, 999));
     }
 }
+
+TEST(ImageDecode, HeaderCheckAgreesWithTheDecoderWithoutDecoding)
+{
+    const std::string jpeg = sample(40, 25)->jpegData();
+    const std::string png = sample(40, 25)->pngData();
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::int64_t limit;
+    } cases[] = {
+        {"a JPEG", jpeg, Image::kMaxPixels},
+        {"a PNG", png, Image::kMaxPixels},
+        {"a JPEG over the limit", jpeg, 999},
+        {"a PNG over the limit", png, 999},
+        {"a truncated JPEG", jpeg.substr(0, jpeg.size() / 2), Image::kMaxPixels},
+        {"a PNG without its end", png.substr(0, png.size() - 12), Image::kMaxPixels},
+        {"data past a PNG's end", pngBomb(1000 * 4001), Image::kMaxPixels},
+        {"no picture", "<html>gone</html>", Image::kMaxPixels},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Image::looksDecodable(c.bytes, c.limit), static_cast<bool>(Image::decode(c.bytes, 1, std::nullopt, c.limit)))
+            << c.what;
+}
