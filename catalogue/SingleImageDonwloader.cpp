@@ -6,6 +6,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -81,6 +82,13 @@ void SingleImageDonwloader::loadImageFromURL(const std::string& url)
 
 void SingleImageDonwloader::cancelDownload()
 {
+    dropConnection();
+    if (auto decoding = std::move(decoding_))
+        decoding->cancel();
+}
+
+void SingleImageDonwloader::dropConnection()
+{
     if (auto connection = std::move(connection_))
         connection->cancel();
 }
@@ -108,23 +116,44 @@ void SingleImageDonwloader::connection_didReceiveData(const std::string& chunk)
 
 void SingleImageDonwloader::connectionDidFinishLoading()
 {
-    // Decoded at no more than the page's pixel size: a wallpaper larger than the screen would
-    // only cost memory while several pages stay alive.
+    dropConnection();
     const double scale = platform::Screen::scale();
     const platform::Size page = bounds().size;
     const platform::Size pixels{std::ceil(page.width * scale), std::ceil(page.height * scale)};
-    platform::ImagePtr picture;
-    if (data_ && pixels.width > 0 && pixels.height > 0)
-        picture = platform::Image::decode(*data_, scale, pixels, platform::Image::screenPixelLimit());
-    if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
-        // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
-        // sharing and the editor take this picture as it is.
-        const double f = std::min(pixels.width / picture->pixelWidth(), pixels.height / picture->pixelHeight());
-        const double w = std::max(1.0, std::round(picture->pixelWidth() * f));
-        const double h = std::max(1.0, std::round(picture->pixelHeight() * f));
-        picture = picture->scaledTo({w / picture->scale(), h / picture->scale()});
+    if (!data_ || pixels.width <= 0 || pixels.height <= 0) {
+        data_.reset();
+        showDecoded(nullptr);
+        return;
     }
+    // Decoded off the main thread at no more than the page's pixel size: a wallpaper larger than
+    // the screen would only cost memory while several pages stay alive. The page stays loading
+    // until the picture is in.
+    const std::int64_t limit = platform::Image::screenPixelLimit();
+    std::weak_ptr<View> weak = weak_from_this();
+    decoding_ = platform::ImageDecoder::start(
+        [bytes = std::move(*data_), scale, pixels, limit]() {
+            auto picture = platform::Image::decode(bytes, scale, pixels, limit);
+            if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
+                // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
+                // sharing and the editor take this picture as it is.
+                const double f =
+                    std::min(pixels.width / picture->pixelWidth(), pixels.height / picture->pixelHeight());
+                const double w = std::max(1.0, std::round(picture->pixelWidth() * f));
+                const double h = std::max(1.0, std::round(picture->pixelHeight() * f));
+                picture = picture->scaledTo({w / picture->scale(), h / picture->scale()});
+            }
+            return picture;
+        },
+        [weak](platform::ImagePtr picture) {
+            if (auto self = std::static_pointer_cast<SingleImageDonwloader>(weak.lock()))
+                self->showDecoded(std::move(picture));
+        });
+    data_.reset();
+}
 
+void SingleImageDonwloader::showDecoded(platform::ImagePtr picture)
+{
+    decoding_.reset();
     if (!picture) {
         // Bytes that are no picture: a failed page, so no action acts on nothing.
         connection_didFailWithError({platform::UrlError::Code::Network, "not a picture"});
@@ -132,9 +161,7 @@ void SingleImageDonwloader::connectionDidFinishLoading()
     }
     imageLoadingType_ = kLoaded;
     dropSpinner();
-    cancelDownload();
     showPicture(std::move(picture));
-    data_.reset();
     tellDelegate();
 }
 
@@ -142,7 +169,7 @@ void SingleImageDonwloader::connection_didFailWithError(const platform::UrlError
 {
     imageLoadingType_ = kFailed;
     dropSpinner();
-    cancelDownload();
+    dropConnection();
     data_.reset();
     showPicture(platform::Image::named(loadingErrorPictureName()));
     setUserInteractionEnabled(false);

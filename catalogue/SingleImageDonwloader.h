@@ -6,6 +6,7 @@
 
 #include "catalogue/SingleImageDownloaderDelegate.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/View.h"
 
@@ -14,6 +15,7 @@
 //
 // The page does not keep its delegate (the viewer owns the page through its scroll view) and its
 // connection does not keep the page: a page that ends cancels its download, and nothing calls back.
+// The picture is decoded off the main thread; the page is loading until it is shown.
 class SingleImageDonwloader : public platform::View {
 public:
     static constexpr double kTimeout = 60.0;
@@ -36,7 +38,7 @@ public:
 
     // Starts the one load of the page. Set the delegate, frame and tag first.
     void loadImageFromURL(const std::string& url);
-    // Stops a running download; the delegate then hears nothing.
+    // Stops a running download or decode; the delegate then hears nothing.
     void cancelDownload();
 
     // The error picture for the device the app runs as.
@@ -51,11 +53,14 @@ public:
     void touchesEnded(const platform::TouchSet&) override {}
 
 private:
+    void dropConnection();
     void dropSpinner();
+    void showDecoded(platform::ImagePtr picture);
     void showPicture(platform::ImagePtr picture);
     void tellDelegate();
 
     std::shared_ptr<platform::UrlConnection> connection_;
+    std::shared_ptr<platform::ImageDecoder::Job> decoding_;
     std::optional<std::string> data_;
     std::weak_ptr<SingleImageDownloaderDelegate> delegate_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 
 int finishedThumbnailCount = 0;
@@ -15,8 +16,7 @@ ThumbnailImageDownloader::ThumbnailImageDownloader(platform::Rect frame) : View(
 ThumbnailImageDownloader::~ThumbnailImageDownloader()
 {
     // A running connection holds this view, so it has ended or been cancelled by now.
-    if (connection_)
-        connection_->cancel();
+    cancelLoad();
 }
 
 void ThumbnailImageDownloader::initWithCallBack(std::weak_ptr<void> delegate, Callback callback)
@@ -50,6 +50,8 @@ void ThumbnailImageDownloader::cancelLoad()
 {
     if (auto connection = std::move(connection_))
         connection->cancel();
+    if (auto decoding = std::move(decoding_))
+        decoding->cancel();
 }
 
 void ThumbnailImageDownloader::didMoveToSuperview()
@@ -83,29 +85,45 @@ void ThumbnailImageDownloader::didReceiveData(const std::string& chunk)
 
 void ThumbnailImageDownloader::didFinishLoading()
 {
-    removeSpinner();
-    removeAllSubviews();
     connection_.reset();
-
-    // Decoded at the cell's size in pixels: a full wallpaper never sits in memory for a thumbnail.
     const double scale = platform::Screen::scale();
     const platform::Size cell = bounds().size;
-    platform::ImagePtr picture;
-    if (data_ && cell.width > 0 && cell.height > 0)
-        picture = platform::Image::decode(*data_, scale,
-                                          platform::Size{std::ceil(cell.width * scale), std::ceil(cell.height * scale)},
-                                          platform::Image::thumbnailPixelLimit());
+    if (!data_ || cell.width <= 0 || cell.height <= 0) {
+        data_.reset();
+        showDecoded(nullptr);
+        return;
+    }
+    // Decoded off the main thread at the cell's size in pixels: a full wallpaper never sits in
+    // memory for a thumbnail. The decoder stops at the nearest DCT scale that still covers the
+    // cell (and does not scale PNGs); the rest is one small resample.
+    const platform::Size pixels{std::ceil(cell.width * scale), std::ceil(cell.height * scale)};
+    const std::int64_t limit = platform::Image::thumbnailPixelLimit();
+    std::weak_ptr<View> weak = weak_from_this();
+    decoding_ = platform::ImageDecoder::start(
+        [bytes = std::move(*data_), scale, pixels, cell, limit]() {
+            auto picture = platform::Image::decode(bytes, scale, pixels, limit);
+            if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height))
+                picture = picture->scaledTo(cell);
+            return picture;
+        },
+        [weak](platform::ImagePtr picture) {
+            if (auto self = std::static_pointer_cast<ThumbnailImageDownloader>(weak.lock()))
+                self->showDecoded(std::move(picture));
+        });
     data_.reset();
+}
+
+void ThumbnailImageDownloader::showDecoded(platform::ImagePtr picture)
+{
+    decoding_.reset();
+    removeSpinner();
+    removeAllSubviews();
     if (!picture) {
         // Bytes that are no picture end like a failed load.
         showError();
         completed();
         return;
     }
-    // The decoder stops at the nearest DCT scale that still covers the cell (and does not scale
-    // PNGs); the rest is one small resample, so a cell keeps only its own pixels.
-    if (picture->pixelWidth() > std::ceil(cell.width * scale) || picture->pixelHeight() > std::ceil(cell.height * scale))
-        picture = picture->scaledTo(cell);
     auto imageView = std::make_shared<ImageView>(picture);
     imageView->setAlpha(1.0);
     imageView->setFrame(bounds());

@@ -7,6 +7,7 @@
 
 #include "catalogue/ThumbnailImageTouchDelegate.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/View.h"
 
@@ -18,7 +19,8 @@ extern int finishedThumbnailCount;
 // the picture stretched over the cell, or the error picture. A tap reports the view's tag.
 //
 // The running load keeps the view alive; taking the view out of its superview cancels the load,
-// so a removed cell never counts. The picture is decoded at the cell's size in pixels.
+// so a removed cell never counts. The picture is decoded off the main thread at the cell's size
+// in pixels; the load completes (and counts) when the decoded picture is shown.
 class ThumbnailImageDownloader : public platform::View, public platform::UrlConnectionDelegate {
 public:
     static constexpr double kTimeout = 60.0;
@@ -41,7 +43,7 @@ public:
     std::shared_ptr<void> delegate() const { return delegate_.lock(); }
     const Callback& callback() const { return callback_; }
     const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
-    // Cancels a running load; the view then never counts and never calls back.
+    // Cancels a running load or decode; the view then never counts and never calls back.
     void cancelLoad();
 
     void touchesEnded(const platform::TouchSet& touches) override;
@@ -56,10 +58,12 @@ protected:
 
 private:
     void removeSpinner();
+    void showDecoded(platform::ImagePtr picture);
     void showError();
     void completed();
 
     std::shared_ptr<platform::UrlConnection> connection_;
+    std::shared_ptr<platform::ImageDecoder::Job> decoding_;
     std::optional<std::string> data_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     std::weak_ptr<void> delegate_;

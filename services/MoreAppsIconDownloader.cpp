@@ -1,6 +1,10 @@
 #include "services/MoreAppsIconDownloader.h"
 
+#include <cmath>
+
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Screen.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "services/util/ReadNWrite.h"
 
@@ -22,6 +26,8 @@ MoreAppsIconDownloader::~MoreAppsIconDownloader()
 {
     if (connection_)
         connection_->cancel();
+    if (decoding_)
+        decoding_->cancel();
 }
 
 void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
@@ -92,12 +98,28 @@ void MoreAppsIconDownloader::didFinishLoading()
 {
     connection_.reset();
     removeSpinner();
-    auto picture = data_ ? platform::Image::decode(*data_, 1, std::nullopt, platform::Image::thumbnailPixelLimit()) : nullptr;
-    // Only a picture the server meant to send goes into the cache; an error page never does.
-    if (picture && status_ == 200)
+    if (!data_)
+        return;
+    // Only a picture the server meant to send goes into the cache; an error page never does. Its
+    // headers tell: a view that shows nothing (the featured app's picture, fetched for later)
+    // decodes nothing now.
+    if (status_ == 200 && platform::Image::looksDecodable(*data_, platform::Image::thumbnailPixelLimit()))
         writeToDucumentDirectory_imageData(appName_, *data_);
-    if (picture)
-        setImage(picture);
+    const double scale = platform::Screen::scale();
+    const platform::Size pixels{std::ceil(bounds().width() * scale), std::ceil(bounds().height() * scale)};
+    if (pixels.width > 0 && pixels.height > 0) {
+        const std::int64_t limit = platform::Image::thumbnailPixelLimit();
+        std::weak_ptr<View> weak = weak_from_this();
+        decoding_ = platform::ImageDecoder::start(
+            [bytes = std::move(*data_), scale, pixels, limit] {
+                return platform::Image::decode(bytes, scale, pixels, limit);
+            },
+            [weak](platform::ImagePtr picture) {
+                auto self = std::static_pointer_cast<MoreAppsIconDownloader>(weak.lock());
+                if (self && picture)
+                    self->setImage(std::move(picture));
+            });
+    }
     data_.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/UrlConnection.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ImageView.h"
 
 // An image view that shows a picture from a URL and keeps its bytes in the cache folder under a
@@ -28,6 +29,7 @@ public:
 
     // Shows the cached picture, or shows a spinner on gray and downloads `url` (http/https only).
     // The running download keeps the view alive, so a view taken off screen still fills the cache.
+    // A downloaded picture is decoded off the main thread, at the view's size, and shown when in.
     void loadImageFromURL(const std::string& url);
 
     // The cached picture `name`; null when missing or not a picture.
@@ -45,6 +47,7 @@ private:
 
     std::string appName_;
     std::shared_ptr<platform::UrlConnection> connection_;
+    std::shared_ptr<platform::ImageDecoder::Job> decoding_;
     std::optional<std::string> data_;
     int status_ = 0;
 };

@@ -163,6 +163,18 @@ TEST_F(PageTest, APageDroppedWhileLoadingCancelsItsDownloadAndTellsNobody)
     EXPECT_TRUE(viewer->told.empty());
 }
 
+TEST_F(PageTest, APageDroppedWhileItsPictureDecodesTellsNobody)
+{
+    auto page = make(2);
+    fake->respond(0, 200, platform::Image(640, 1136, 1).jpegData());
+    loop().runReady();  // the reply is in; the decode is not
+    EXPECT_EQ(page->imageLoadingType(), SingleImageDonwloader::kLoading);
+    page->removeFromSuperview();
+    page.reset();
+    runUntilIdle();
+    EXPECT_TRUE(viewer->told.empty());
+}
+
 TEST_F(PageTest, ErrorPictureFollowsTheDevice)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {

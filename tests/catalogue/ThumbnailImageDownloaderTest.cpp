@@ -159,6 +159,22 @@ TEST_F(ThumbnailTest, ViewTakenOutCancelsItsLoadAndNeverCounts)
     EXPECT_EQ(finishedThumbnailCount, 0);
 }
 
+TEST_F(ThumbnailTest, PictureIsDecodedOffTheLoopAndAViewTakenOutMeanwhileNeverCounts)
+{
+    auto kept = make(0);
+    auto taken = make(1);
+    fake->respond(0, 200, jpeg(640, 1136));
+    fake->respond(1, 200, jpeg(640, 1136));
+    loop().runReady();  // the replies are in; the decodes are not
+    EXPECT_EQ(kept->subviews()[0]->className(), "ActivityIndicator");
+    EXPECT_EQ(finishedThumbnailCount, 0);
+    taken->removeFromSuperview();
+    runUntilIdle();
+    EXPECT_EQ(finishedThumbnailCount, 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::ImageView>(kept->subviews()[0]));
+    EXPECT_EQ(taken->subviews()[0]->className(), "ActivityIndicator");
+}
+
 TEST_F(ThumbnailTest, NoCallbackOnceTheDelegateIsGone)
 {
     finishedThumbnailCount = 8;

@@ -94,3 +94,26 @@ TEST_F(MoreAppsIconDownloaderTest, HostileNamesAndUrlsStayInsideTheCacheAndOffTh
     EXPECT_EQ(platform::files::join(ReadNWrite::cacheFolderPath(), ReadNWrite::safeFileName("../../Preferences/evil")),
               cacheFile("../../Preferences/evil"));
 }
+
+TEST_F(MoreAppsIconDownloaderTest, AViewThatShowsNothingKeepsAGoodDownloadWithoutDecodingIt)
+{
+    // As the featured app's picture is fetched: kept for later, never shown by this view.
+    const struct {
+        const char* what;
+        std::string body;
+        bool cached;
+    } cases[] = {
+        {"picture", pngBytes(), true},
+        {"error page", "<html>Not here</html>", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string name = "hidden" + std::to_string(i);
+        auto view = std::make_shared<MoreAppsIconDownloader>();
+        view->setAppName(name);
+        view->loadImageFromURL("https://img.test/featured.png");
+        fake->respond(i, 200, cases[i].body);
+        runUntilIdle();
+        EXPECT_EQ(platform::files::read(cacheFile(name)).has_value(), cases[i].cached) << cases[i].what;
+        EXPECT_FALSE(view->image()) << cases[i].what;
+    }
+}

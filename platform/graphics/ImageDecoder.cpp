@@ -1,0 +1,151 @@
+#include "platform/graphics/ImageDecoder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/RunLoop.h"
+
+namespace platform {
+
+struct ImageDecoder::JobState {
+    Work work;             // worker only, dropped once run
+    Done done;             // main thread only
+    ImagePtr result;       // written by the worker before it hands the job back
+    std::weak_ptr<Clock> loop;  // the main loop's clock at the start: results go to that loop only
+    std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+using State = ImageDecoder::JobState;
+
+class Worker : public IoSource {
+public:
+    Worker() : thread_([this] { run(); }) {}
+
+    ~Worker() override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void add(std::shared_ptr<State> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(job));
+            ++inFlight_;
+        }
+        wake_.notify_one();
+        RunLoop::main().addIoSource(this);
+    }
+
+    bool busy() const override
+    {
+        std::lock_guard lock(mutex_);
+        return inFlight_ > 0;
+    }
+
+    void pump(double maxWait) override
+    {
+        RunLoop& loop = RunLoop::main();
+        std::deque<std::shared_ptr<State>> done;
+        {
+            std::unique_lock lock(mutex_);
+            if (loop.clock().isVirtual())
+                finished_.wait(lock, [this] { return finishedJobs_.size() == inFlight_; });
+            else if (finishedJobs_.empty() && maxWait > 0)
+                finished_.wait_for(lock, std::chrono::duration<double>(maxWait), [this] { return !finishedJobs_.empty(); });
+            done.swap(finishedJobs_);
+            inFlight_ -= done.size();
+        }
+        const std::shared_ptr<Clock> clock = loop.sharedClock();
+        for (auto& job : done) {
+            // A job started on a loop that has gone (an earlier test's) reports to nobody.
+            if (job->loop.lock() != clock)
+                continue;
+            loop.post([job] {
+                if (job->cancelled.load())
+                    return;
+                ImageDecoder::Done callback = std::move(job->done);
+                ImagePtr result = std::move(job->result);
+                if (callback)
+                    callback(std::move(result));
+            });
+        }
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::shared_ptr<State> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_)
+                    return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            ImageDecoder::Work work = std::move(job->work);
+            if (!job->cancelled.load() && work) {
+                try {
+                    job->result = work();
+                } catch (...) {
+                    job->result = nullptr;  // out of memory: as if no picture
+                }
+            }
+            work = nullptr;  // the bytes go here, off the main thread
+            {
+                std::lock_guard lock(mutex_);
+                finishedJobs_.push_back(std::move(job));
+            }
+            finished_.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::deque<std::shared_ptr<State>> queue_;
+    std::deque<std::shared_ptr<State>> finishedJobs_;
+    std::size_t inFlight_ = 0;  // queued, running or finished but not yet handed to the loop
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts once everything above exists
+};
+
+Worker& worker()
+{
+    static Worker instance;
+    return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
+{
+    auto state = std::make_shared<JobState>();
+    state->work = std::move(work);
+    state->done = std::move(done);
+    state->loop = RunLoop::main().sharedClock();
+    worker().add(state);
+    return std::make_shared<Job>(std::move(state));
+}
+
+void ImageDecoder::Job::cancel()
+{
+    if (!state_)
+        return;
+    state_->cancelled.store(true);
+    state_->done = nullptr;
+}
+
+}  // namespace platform
