@@ -325,6 +325,8 @@ void AppDelegate::relaodData()
         loadingIndicator_->startAnimating();
     if (textLabel_)
         textLabel_->setText(kWaitingText);
+    // A seed copy that failed at launch (a full disk) is tried again, so the reply has a store.
+    RUVuzivezivDB::database()->putSeedBackIfMissing();
     categoryDataLoader();
 }
 

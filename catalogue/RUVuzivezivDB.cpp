@@ -1,6 +1,8 @@
 #include "catalogue/RUVuzivezivDB.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -18,8 +20,8 @@ std::shared_ptr<RUVuzivezivDB>& sharedStore()
     return store;
 }
 
-// Finalizes on every path out of a runner. Connections close with sqlite3_close_v2, which waits
-// for a statement still alive at the close; the plain close would fail and keep the file open.
+// Finalizes on every path out of a runner. Declared after the connection it uses, so it is
+// finalized first.
 struct Statement {
     sqlite3_stmt* handle = nullptr;
     ~Statement() { sqlite3_finalize(handle); }
@@ -41,36 +43,75 @@ bool bind(sqlite3_stmt* handle, const std::vector<std::string>& values)
     return true;
 }
 
-bool prepare(sqlite3* db, const std::string& sql, Statement& statement)
+bool prepare(sqlite3* db, const char* sql, Statement& statement)
 {
     if (!db) return false;
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement.handle, nullptr) != SQLITE_OK)
-        return false;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement.handle, nullptr) != SQLITE_OK) return false;
     return statement.handle != nullptr;  // null: no statement in the text
 }
 
 bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>& values, Statement& statement)
 {
-    return prepare(db, sql, statement) && bind(statement.handle, values);
+    return prepare(db, sql.c_str(), statement) && bind(statement.handle, values);
 }
+
+// The primary result code of an extended one.
+int primary(int code) { return code & 0xff; }
 
 // SQLite's own word that the file is damaged or is no database, as against busy, locked or I/O.
+// Some damaged files make every statement run out of memory instead.
 bool isDamage(int code)
 {
-    code &= 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    code = primary(code);
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_NOMEM;
 }
 
-sqlite3* openConnection(const std::string& path, int flags)
+// What a failure says about the store file. Only SQLite's own word counts: busy, locked or I/O
+// errors say nothing about the file.
+RUVuzivezivDB::StoreState verdictOn(int code)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    using State = RUVuzivezivDB::StoreState;
+    if (code == SQLITE_ERROR || primary(code) == SQLITE_NOTADB) return State::NotCatalogue;  // no such table, column, key
+    return isDamage(code) ? State::Damaged : State::BusyUndecided;
+}
+
+// The one way the store opens a file: read-write, never creating it (a missing store stays
+// missing until the seed is put in place), with the busy wait. Null when it did not open;
+// `result` then says why.
+SqliteConnection openConnection(const std::string& path, int* result = nullptr)
+{
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteConnection db(handle);
+    if (result) *result = opened;
+    if (opened != SQLITE_OK) return nullptr;
+    sqlite3_busy_timeout(db.get(), busyTimeoutMs);
     return db;
 }
+
+// The statements the app writes with. The start-up check prepares each of them, so a store that
+// cannot take them is replaced instead of failing every write on every launch.
+constexpr const char* kUpdateGroup = "UPDATE hd_wallpaper_groups SET name = ?, priority = ?, is_active = ? WHERE id = ?";
+constexpr const char* kInsertGroup = "INSERT INTO hd_wallpaper_groups (id, name, priority, is_active) VALUES (?, ?, ?, ?)";
+constexpr const char* kUpdateCategory =
+    "UPDATE hd_wallpaper_categories SET name = ?, icon = ?, priority = ?, group_id = ?, is_active = ? WHERE id = ?";
+constexpr const char* kInsertCategory =
+    "INSERT INTO hd_wallpaper_categories (id, name, icon, priority, isnew, group_id, is_active) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* kResetNewCategories = "UPDATE hd_wallpaper_categories SET isnew = 0";
+constexpr const char* kStampCategory = "UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?";
+// A wallpaper already stored in the category keeps its row, and with it its favourite mark.
+constexpr const char* kInsertImage =
+    "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (id, category_id) DO NOTHING";
+constexpr const char* kClearHomeList = "DELETE FROM hd_wallpaper_images WHERE category_id = ? AND isfavs IS NOT 1";
+constexpr const char* kMarkFavourite = "UPDATE hd_wallpaper_images SET isfavs = ? WHERE id = ?";
+constexpr const char* kCarryFavourite =
+    "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id, isfavs) VALUES (?, ?, ?, ?, 1) "
+    "ON CONFLICT (id, category_id) DO UPDATE SET isfavs = 1";
+constexpr const char* kWrites[] = {kUpdateGroup,        kInsertGroup,   kUpdateCategory, kInsertCategory,
+                                   kResetNewCategories, kStampCategory, kInsertImage,    kClearHomeList,
+                                   kMarkFavourite,      kCarryFavourite};
 
 // Steps a read to its end, row by row; false when it ended in an error.
 template <class Row>
@@ -93,7 +134,8 @@ std::string columnText(sqlite3_stmt* handle, int i)
 std::vector<std::vector<std::string>> readableFavourites(const std::string& path)
 {
     std::vector<std::vector<std::string>> found;
-    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE);
+    const SqliteConnection connection = openConnection(path);
+    sqlite3* db = connection.get();
     if (!db) return found;
     std::set<sqlite3_int64> seen;
     const auto keep = [&](sqlite3_stmt* h) {
@@ -102,11 +144,11 @@ std::vector<std::vector<std::string>> readableFavourites(const std::string& path
     };
     const std::string columns = "SELECT rowid, id, small_link, large_link, category_id FROM hd_wallpaper_images ";
     Statement scan;
-    if (prepare(db, columns + "WHERE isfavs = 1", scan) && !eachRow(scan.handle, keep)) {
+    if (prepare(db, (columns + "WHERE isfavs = 1").c_str(), scan) && !eachRow(scan.handle, keep)) {
         std::set<sqlite3_int64> named;
         for (const char* index : {"sqlite_autoindex_hd_wallpaper_images_1", "hd_wallpaper_images_by_category"}) {
             Statement rowids;
-            if (prepare(db, std::string("SELECT rowid FROM hd_wallpaper_images INDEXED BY ") + index, rowids))
+            if (prepare(db, (std::string("SELECT rowid FROM hd_wallpaper_images INDEXED BY ") + index).c_str(), rowids))
                 eachRow(rowids.handle, [&](sqlite3_stmt* h) { named.insert(sqlite3_column_int64(h, 0)); });
         }
         for (sqlite3_int64 rowid : named) {
@@ -116,7 +158,6 @@ std::vector<std::vector<std::string>> readableFavourites(const std::string& path
             if (prepare(db, columns + "WHERE rowid = ? AND isfavs = 1", key, one)) eachRow(one.handle, keep);
         }
     }
-    sqlite3_close_v2(db);
     return found;
 }
 
@@ -140,13 +181,6 @@ std::vector<std::string> texts(const json& record, std::initializer_list<const c
         out.push_back(it == record.end() ? std::string("0") : text(*it));
     }
     return out;
-}
-
-bool hasKeys(const json& record, std::initializer_list<const char*> keys)
-{
-    for (const char* key : keys)
-        if (!record.contains(key)) return false;
-    return true;
 }
 
 constexpr double kListLifetime = 86400.0;
@@ -179,54 +213,61 @@ void RUVuzivezivDB::resetDatabase() { sharedStore().reset(); }
 RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
 {
     if (!platform::files::exists(path)) return StoreState::NotCatalogue;  // no store at all
-    // Read-write (never create): a write cut short by a killed process left a hot journal, which
-    // only a writable connection can roll back; read-only, the store would look broken and be
-    // replaced, favourites and all.
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (opened != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return isDamage(opened) ? StoreState::NotCatalogue : StoreState::Unreadable;
-    }
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    // Only SQLite's own word counts: busy, locked or I/O errors say nothing about the file.
-    const auto verdict = [db] {
-        const int code = sqlite3_extended_errcode(db);
-        if (code == SQLITE_ERROR) return StoreState::NotCatalogue;  // no such table or column
-        if ((code & 0xff) == SQLITE_NOTADB) return StoreState::NotCatalogue;
-        if ((code & 0xff) == SQLITE_CORRUPT) return StoreState::Damaged;
-        return StoreState::Unreadable;
-    };
-    StoreState state = StoreState::Sound;
-    // Preparing a statement that names every column the store uses checks tables and columns.
-    for (const char* sql : {"SELECT id, name, priority, is_active FROM hd_wallpaper_groups",
-                            "SELECT id, name, icon, priority, isnew, group_id, is_active, sync_time "
-                            "FROM hd_wallpaper_categories",
-                            "SELECT id, small_link, large_link, category_id, isfavs FROM hd_wallpaper_images"}) {
+    // Read-write: a write cut short by a killed process left a hot journal, which only a writable
+    // connection can roll back; read-only, the store would look broken and be replaced,
+    // favourites and all.
+    int opened = SQLITE_OK;
+    const SqliteConnection connection = openConnection(path, &opened);
+    sqlite3* db = connection.get();
+    if (!db) return verdictOn(opened);
+    const auto verdict = [db] { return verdictOn(sqlite3_extended_errcode(db)); };
+    // Preparing a statement that names every column the store reads, and every write it makes,
+    // checks tables, columns and keys.
+    std::vector<const char*> statements = {
+        "SELECT id, name, priority, is_active FROM hd_wallpaper_groups",
+        "SELECT id, name, icon, priority, isnew, group_id, is_active, sync_time FROM hd_wallpaper_categories",
+        "SELECT id, small_link, large_link, category_id, isfavs FROM hd_wallpaper_images"};
+    statements.insert(statements.end(), std::begin(kWrites), std::end(kWrites));
+    for (const char* sql : statements) {
         Statement statement;
-        if (!prepare(db, sql, statement)) {
-            state = verdict();
-            break;
-        }
+        if (!prepare(db, sql, statement)) return verdict();
+    }
+    // A view, even one that takes writes through triggers, is not the catalogue.
+    {
+        Statement tables;
+        int count = -1;
+        if (!prepare(db,
+                     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('hd_wallpaper_groups', 'hd_wallpaper_categories', 'hd_wallpaper_images')",
+                     tables) ||
+            !eachRow(tables.handle, [&](sqlite3_stmt* h) { count = sqlite3_column_int(h, 0); }))
+            return verdict();
+        if (count != 3) return StoreState::NotCatalogue;
     }
     // The store is small: every page is read once.
-    if (state == StoreState::Sound) {
-        Statement check;
-        std::string answer;
-        if (!prepare(db, "PRAGMA quick_check(1)", check) ||
-            !eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }))
-            state = isDamage(sqlite3_errcode(db)) ? StoreState::Damaged : StoreState::Unreadable;
-        else if (answer != "ok")
-            state = StoreState::Damaged;
-    }
-    sqlite3_close_v2(db);
-    return state;
+    Statement check;
+    std::string answer;
+    if (!prepare(db, "PRAGMA quick_check(1)", check) ||
+        !eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }))
+        return verdict();
+    return answer == "ok" ? StoreState::Sound : StoreState::Damaged;
 }
+
+namespace {
+
+// An empty file holds nothing to set aside: an open of a missing store once made it.
+bool missingOrEmpty(const std::string& path)
+{
+    std::error_code ec;
+    return !platform::files::exists(path) || std::filesystem::file_size(path, ec) == 0;
+}
+
+}  // namespace
 
 void RUVuzivezivDB::putStoreInPlace(const std::string& path, const std::string& seedPath)
 {
-    if (!platform::files::exists(path)) {
-        platform::files::copyFile(seedPath, path);  // a failed copy leaves an empty store
+    if (missingOrEmpty(path)) {
+        platform::files::copyFile(seedPath, path);  // a failed copy leaves no store (full disk)
         return;
     }
     const StoreState state = storeState(path);
@@ -246,29 +287,30 @@ void RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
 
     const auto favourites = readableFavourites(aside);
     if (favourites.empty()) return;
-    sqlite3* db = openConnection(path, SQLITE_OPEN_READWRITE);
+    const SqliteConnection connection = openConnection(path);
+    sqlite3* db = connection.get();
     if (!db) return;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    Statement insert;
-    bool ok = prepare(db,
-                      "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id, isfavs) "
-                      "VALUES (?, ?, ?, ?, 1) ON CONFLICT (id, category_id) DO UPDATE SET isfavs = 1",
-                      insert);
-    for (const auto& row : favourites) {
-        if (!ok) break;
-        sqlite3_reset(insert.handle);
-        ok = bind(insert.handle, row) && sqlite3_step(insert.handle) == SQLITE_DONE;
+    bool ok;
+    {
+        Statement insert;
+        ok = prepare(db, kCarryFavourite, insert);
+        for (const auto& row : favourites) {
+            if (!ok) break;
+            sqlite3_reset(insert.handle);
+            ok = bind(insert.handle, row) && sqlite3_step(insert.handle) == SQLITE_DONE;
+        }
     }
-    sqlite3_finalize(std::exchange(insert.handle, nullptr));
     sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(db);
 }
 
 void RUVuzivezivDB::setBusyTimeout(int milliseconds)
 {
     busyTimeoutMs = milliseconds;
-    if (auto& store = sharedStore()) sqlite3_busy_timeout(store->_database, milliseconds);
+    if (auto& store = sharedStore(); store && store->_database) sqlite3_busy_timeout(store->_database.get(), milliseconds);
 }
+
+void SqliteConnectionCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
 RUVuzivezivDB::RUVuzivezivDB()
     : RUVuzivezivDB(getDocumentDirectoryPath(std::string("RUVuziveziv") + "." + "sqlite"))
@@ -277,20 +319,32 @@ RUVuzivezivDB::RUVuzivezivDB()
 
 RUVuzivezivDB::RUVuzivezivDB(const std::string& path) : path_(path) { open(); }
 
-RUVuzivezivDB::~RUVuzivezivDB() { sqlite3_close_v2(_database); }
+RUVuzivezivDB::~RUVuzivezivDB() = default;
 
 void RUVuzivezivDB::open()
 {
-    sqlite3_open(path_.c_str(), &_database);
-    // Another connection's short write (a second copy of the app, a backup) is waited out.
-    sqlite3_busy_timeout(_database, busyTimeoutMs);
+    // SQLite reads the file's header at the open: damage found there is replaced at the first
+    // statement, as damage found later is.
+    int opened = SQLITE_OK;
+    _database = openConnection(path_, &opened);
+    if (isDamage(opened)) damaged_ = true;
 }
 
-bool RUVuzivezivDB::failed()
+bool RUVuzivezivDB::putSeedBackIfMissing()
 {
-    if (_database && isDamage(sqlite3_errcode(_database))) damaged_ = true;
+    if (!missingOrEmpty(path_)) return false;
+    const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
+    if (!seed) return false;
+    _database.reset();
+    putStoreInPlace(path_, *seed);
+    open();
+    return true;
+}
+
+void RUVuzivezivDB::noteFailure()
+{
+    if (_database && isDamage(sqlite3_errcode(_database.get()))) damaged_ = true;
     if (batchDepth_ == 0) replaceIfDamaged();
-    return false;
 }
 
 void RUVuzivezivDB::replaceIfDamaged()
@@ -299,8 +353,7 @@ void RUVuzivezivDB::replaceIfDamaged()
     damaged_ = false;
     const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
     if (!seed) return;
-    sqlite3_close_v2(_database);
-    _database = nullptr;
+    _database.reset();
     replaceWithSeed(path_, *seed);
     open();
 }
@@ -311,9 +364,10 @@ bool RUVuzivezivDB::run(const std::string& sql, const std::vector<std::string>& 
 {
     {
         Statement statement;
-        if (prepare(_database, sql, values, statement) && sqlite3_step(statement.handle) == SQLITE_DONE) return true;
+        if (prepare(_database.get(), sql, values, statement) && sqlite3_step(statement.handle) == SQLITE_DONE) return true;
     }
-    return failed();
+    noteFailure();
+    return false;
 }
 
 bool RUVuzivezivDB::query(const std::string& sql, const std::vector<std::string>& values, json& rows)
@@ -330,15 +384,16 @@ bool RUVuzivezivDB::query(const std::string& sql, const std::vector<std::string>
             }
             rows.push_back(std::move(row));
         };
-        if (prepare(_database, sql, values, statement) && eachRow(statement.handle, add)) return true;
+        if (prepare(_database.get(), sql, values, statement) && eachRow(statement.handle, add)) return true;
     }
-    return failed();
+    noteFailure();
+    return false;
 }
 
 std::int32_t RUVuzivezivDB::insertStatementExicute(const std::string& sql, const std::vector<std::string>& values)
 {
     if (!run(sql, values)) return 0;
-    return static_cast<std::int32_t>(sqlite3_last_insert_rowid(_database));
+    return static_cast<std::int32_t>(sqlite3_last_insert_rowid(_database.get()));
 }
 
 json RUVuzivezivDB::retrieveQueryExecute(const std::string& sql, const std::vector<std::string>& values)
@@ -369,7 +424,12 @@ bool RUVuzivezivDB::endBatch(bool commit)
 {
     if (!commit) run("ROLLBACK TO batch", {});
     const bool released = run("RELEASE batch", {});
-    if (--batchDepth_ == 0) replaceIfDamaged();
+    if (--batchDepth_ == 0) {
+        // A commit refused while another connection reads (busy) leaves the transaction open:
+        // every later write would run inside it, report success, and be lost with it.
+        if (!released && _database && !sqlite3_get_autocommit(_database.get())) run("ROLLBACK", {});
+        replaceIfDamaged();
+    }
     return commit && released;
 }
 
@@ -388,11 +448,9 @@ bool RUVuzivezivDB::insertRuVuzivezivGroups_wihtNewStatus(const json& groups, co
         if (!ok) break;
         const auto fields = texts(group, {"name", "priority", "is_active"});
         if (!existing.empty())
-            ok = run("UPDATE hd_wallpaper_groups SET name = ?, priority = ?, is_active = ? WHERE id = ?",
-                     {fields[0], fields[1], fields[2], id});
+            ok = run(kUpdateGroup, {fields[0], fields[1], fields[2], id});
         else
-            ok = run("INSERT INTO hd_wallpaper_groups (id, name, priority, is_active) VALUES (?, ?, ?, ?)",
-                     {id, fields[0], fields[1], fields[2]});
+            ok = run(kInsertGroup, {id, fields[0], fields[1], fields[2]});
         if (!ok) break;
         // The group's categories sit under the key equal to its name.
         const json& name = group.contains("name") ? group["name"] : json();
@@ -420,14 +478,8 @@ bool RUVuzivezivDB::writeCategories(const json& categories, const std::string& s
         json existing;
         if (!query("SELECT * FROM hd_wallpaper_categories WHERE id = ?", {id}, existing)) return false;
         const auto f = texts(category, {"name", "icon", "priority", "group_id", "is_active"});
-        const bool ok =
-            !existing.empty()
-                ? run("UPDATE hd_wallpaper_categories SET name = ?, icon = ?, priority = ?, group_id = ?, "
-                      "is_active = ? WHERE id = ?",
-                      {f[0], f[1], f[2], f[3], f[4], id})
-                : run("INSERT INTO hd_wallpaper_categories (id, name, icon, priority, isnew, group_id, is_active) "
-                      "VALUES (?, ?, ?, ?, ?, ?, ?)",
-                      {id, f[0], f[1], f[2], status, f[3], f[4]});
+        const bool ok = !existing.empty() ? run(kUpdateCategory, {f[0], f[1], f[2], f[3], f[4], id})
+                                          : run(kInsertCategory, {id, f[0], f[1], f[2], status, f[3], f[4]});
         if (!ok) return false;
     }
     return true;
@@ -448,35 +500,47 @@ json RUVuzivezivDB::getRuVuzivezivsCategories()
     return sections;
 }
 
-void RUVuzivezivDB::resetNewCategories() { run("UPDATE hd_wallpaper_categories SET isnew = 0", {}); }
+void RUVuzivezivDB::resetNewCategories() { run(kResetNewCategories, {}); }
 
 // ---- Image lists ----
 
-void RUVuzivezivDB::insertCategoryImage(const json& images)
+bool RUVuzivezivDB::insertCategoryImage(const json& images)
 {
-    if (!images.is_array() || !beginBatch()) return;
-    bool ok = true;
+    if (!images.is_array() || !beginBatch()) return false;
+    bool ok;
     {
-        // One statement for the whole list, bound again for each wallpaper: preparing it per row
-        // cost more than the inserts themselves. A wallpaper already stored in this category keeps
-        // its row, and with it its favourite mark.
+        // One statement for the whole list, bound again for each wallpaper straight from the
+        // record's strings: preparing it per row, or copying the values, cost more than the
+        // inserts themselves.
         Statement insert;
-        ok = prepare(_database,
-                     "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
-                     "ON CONFLICT (id, category_id) DO NOTHING",
-                     insert) ||
-             failed();
+        ok = prepare(_database.get(), kInsertImage, insert);
+        std::string converted[4];  // values that are not strings, as text; alive until the next row
         for (const json& item : images) {
             if (!ok) break;
+            if (!item.is_object()) continue;
+            const auto id = item.find("id");
+            const auto category = item.find("category_id");
             // A wallpaper without its id or category cannot be found again; it is not stored.
-            if (!item.is_object() || !hasKeys(item, {"id", "category_id"})) continue;
-            // Null values go in as "0", as replaceNullObject makes them.
-            const auto values = texts(item, {"id", "small_link", "large_link", "category_id"});
+            if (id == item.end() || category == item.end()) continue;
+            const auto small = item.find("small_link");
+            const auto large = item.find("large_link");
+            const json* values[4] = {&*id, small == item.end() ? nullptr : &*small,
+                                     large == item.end() ? nullptr : &*large, &*category};
             sqlite3_reset(insert.handle);
-            ok = (bind(insert.handle, values) && sqlite3_step(insert.handle) == SQLITE_DONE) || failed();
+            for (int i = 0; i < 4; ++i) {
+                // A missing or null value goes in as "0", as replaceNullObject makes it.
+                const std::string* value = &converted[i];
+                if (values[i] && values[i]->is_string())
+                    value = values[i]->get_ptr<const std::string*>();
+                else
+                    converted[i] = values[i] ? text(*values[i]) : std::string("0");
+                sqlite3_bind_text(insert.handle, i + 1, value->data(), static_cast<int>(value->size()), SQLITE_STATIC);
+            }
+            ok = sqlite3_step(insert.handle) == SQLITE_DONE;
         }
     }
-    endBatch(ok);
+    if (!ok) noteFailure();
+    return endBatch(ok);
 }
 
 json RUVuzivezivDB::getCategoyWiseImages(const std::string& categoryId)
@@ -486,8 +550,7 @@ json RUVuzivezivDB::getCategoyWiseImages(const std::string& categoryId)
 
 void RUVuzivezivDB::updateCategorySyncStatus(const std::string& categoryId)
 {
-    run("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?",
-        {platform::Dates::formatGmt(platform::Dates::now()), categoryId});
+    run(kStampCategory, {platform::Dates::formatGmt(platform::Dates::now()), categoryId});
 }
 
 bool RUVuzivezivDB::isCategoryDataLoad(const std::string& categoryId)
@@ -515,7 +578,7 @@ bool RUVuzivezivDB::isCategoryDataLoad(const std::string& categoryId)
 
 void RUVuzivezivDB::deleteHomeCategoryData(const std::string& categoryId)
 {
-    run("DELETE FROM hd_wallpaper_images WHERE category_id = ? AND isfavs IS NOT 1", {categoryId});
+    run(kClearHomeList, {categoryId});
 }
 
 // ---- Favourites ----
@@ -527,6 +590,5 @@ json RUVuzivezivDB::getWallaperFavsData()
 
 bool RUVuzivezivDB::updateFavsStatus_withType(const std::string& imageId, const std::string& status)
 {
-    return run("UPDATE hd_wallpaper_images SET isfavs = ? WHERE id = ?", {status, imageId}) &&
-           sqlite3_changes(_database) > 0;
+    return run(kMarkFavourite, {status, imageId}) && sqlite3_changes(_database.get()) > 0;
 }

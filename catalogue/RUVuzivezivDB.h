@@ -9,6 +9,13 @@
 
 struct sqlite3;
 
+// Owns one SQLite connection. sqlite3_close_v2 lets a statement still alive at the close end the
+// connection when it is finalized, instead of leaving it (and its file) open for good.
+struct SqliteConnectionCloser {
+    void operator()(sqlite3* db) const;
+};
+using SqliteConnection = std::unique_ptr<sqlite3, SqliteConnectionCloser>;
+
 // The catalogue store: groups, categories, the image lists of the categories and the favourites,
 // in the SQLite file "RUVuziveziv.sqlite" of the Caches folder. One shared instance holds the only
 // connection for the life of the process. Main thread only.
@@ -20,7 +27,7 @@ struct sqlite3;
 class RUVuzivezivDB {
 public:
     // The shared store, opened on the store path on first use. Start-up must have put the seed in
-    // place first: opening a missing file creates an empty one.
+    // place first: a missing file is not created, and every statement fails until it is there.
     static std::shared_ptr<RUVuzivezivDB> database();
     // Caches folder + "/" + fileName.
     static std::string getDocumentDirectoryPath(const std::string& fileName);
@@ -33,16 +40,17 @@ public:
     // What the start-up check makes of a store file.
     enum class StoreState {
         Sound,         // the catalogue's tables and columns, every page readable
-        Unreadable,    // busy, locked, I/O or open error: kept as it is, nothing is decided
+        BusyUndecided, // busy, locked, I/O or open error: kept as it is, nothing is decided
         NotCatalogue,  // not a database, or the catalogue's tables or columns are missing
-        Damaged,       // a page that does not read back (damaged, truncated)
+        Damaged,       // a page that does not read back (damaged, truncated), or SQLite runs out of
+                       // memory on what the file holds
     };
     // Never creates the file; a write that was cut short is rolled back, as any open of the store
     // would.
     static StoreState storeState(const std::string& path);
-    // Start-up: copies the seed to `path` when no file is there; a file that is not a catalogue
-    // store or is damaged is set aside (".damaged") and replaced by the seed, with the favourites
-    // still readable in it; a sound or unreadable one is kept.
+    // Start-up: copies the seed to `path` when no file or an empty one is there; a file that is not
+    // a catalogue store or is damaged is set aside (".damaged") and replaced by the seed, with the
+    // favourites still readable in it; a sound or busy one is kept.
     static void putStoreInPlace(const std::string& path, const std::string& seedPath);
     // Sets the file aside, copies the seed in and carries over the favourites that still read.
     static void replaceWithSeed(const std::string& path, const std::string& seedPath);
@@ -52,10 +60,9 @@ public:
     // Tests: a shorter wait, so a store held by another connection fails fast.
     static void setBusyTimeout(int milliseconds);
 
-    // Opens the store path (init) or the given file; the result of the open is not checked:
-    // a connection that failed to open fails every statement. A statement that finds the file
-    // damaged fails, and the damaged file is then replaced by the seed (see replaceWithSeed) for
-    // the calls that follow.
+    // Opens the store path (init) or the given file, never creating it: a connection that failed
+    // to open fails every statement. A statement that finds the file damaged fails, and the
+    // damaged file is then replaced by the seed (see replaceWithSeed) for the calls that follow.
     RUVuzivezivDB();
     explicit RUVuzivezivDB(const std::string& path);
     ~RUVuzivezivDB();
@@ -84,9 +91,9 @@ public:
     json getRuVuzivezivsCategories();
     void resetNewCategories();
 
-    // Stores an image list in one transaction, whole or not at all. An image already stored in
-    // the same category keeps its row, favourite mark included.
-    void insertCategoryImage(const json& images);
+    // Stores an image list in one transaction, whole or not at all; false when it was not stored.
+    // An image already stored in the same category keeps its row, favourite mark included.
+    bool insertCategoryImage(const json& images);
     json getCategoyWiseImages(const std::string& categoryId);
     // Stamps the category with the current time ("yyyy-MM-dd HH:mm:ss", GMT).
     void updateCategorySyncStatus(const std::string& categoryId);
@@ -101,19 +108,23 @@ public:
     // row changed: the store refused the write (busy, damaged) or does not hold the wallpaper.
     bool updateFavsStatus_withType(const std::string& imageId, const std::string& status);
 
+    // Before a catalogue reload: when the store file is missing or empty (the seed copy failed at
+    // launch, on a full disk), puts the seed in place again and reopens. True when it did.
+    bool putSeedBackIfMissing();
+
 private:
     void open();
     bool run(const std::string& sql, const std::vector<std::string>& values);
     bool query(const std::string& sql, const std::vector<std::string>& values, json& rows);
-    // A failed statement: notes a damaged file; outside a batch the file is replaced at once.
-    bool failed();
+    // After a failed statement: notes a damaged file; outside a batch the file is replaced at once.
+    void noteFailure();
     void replaceIfDamaged();
     bool beginBatch();
     bool endBatch(bool commit);
     bool writeCategories(const json& categories, const std::string& status);
 
-    sqlite3* _database = nullptr;
     std::string path_;
+    SqliteConnection _database;
     int batchDepth_ = 0;
     bool damaged_ = false;
 };

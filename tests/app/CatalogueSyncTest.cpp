@@ -1,6 +1,8 @@
+#include <csignal>
 #include <cmath>
-#include <fstream>
 #include <optional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/StoreFiles.h"
 
 using platform::UserDefaults;
 
@@ -252,9 +255,6 @@ TEST_F(CatalogueSyncTest, ANotificationWhileTheOverlayIsUpLeavesNoOverlayBehindO
 
 class StoreTroubleTest : public CatalogueSyncTest {
 protected:
-    StoreTroubleTest() { RUVuzivezivDB::setBusyTimeout(20); }
-    ~StoreTroubleTest() override { RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs); }
-
     // A catalogue synced long ago and three favourites, with the store closed.
     void storeWithFavourites()
     {
@@ -268,18 +268,34 @@ protected:
             ASSERT_TRUE(store->updateFavsStatus_withType(id, "1"));
         RUVuzivezivDB::resetDatabase();
     }
-    // Overwrites the root page of a table or index with garbage.
-    void damage(const std::string& name)
-    {
-        const json rows = RUVuzivezivDB(storePath()).retrieveQueryExecute(
-            "SELECT rootpage FROM sqlite_master WHERE name = ?", {name});
-        ASSERT_EQ(rows.size(), 1u);
-        std::fstream file(storePath(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(std::streamoff(std::stoi(rows[0].value("rootpage", "0")) - 1) * 4096);
-        file << std::string(4096, '\xa5');
-    }
+    void damage(const std::string& name) { testing_support::damageStoreRoot(storePath(), name); }
     std::size_t favourites() { return RUVuzivezivDB::database()->getWallaperFavsData().size(); }
     double lastSync() { return UserDefaults::standard().dateForKey("SYNC_TIME").value_or(-1); }
+
+    testing_support::ShortStoreBusyWait shortWait;
+};
+
+// Every write to a file fails while it lives, as on a full disk (with EFBIG for ENOSPC).
+class FullDisk {
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = old_;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit old_{};
 };
 
 TEST_F(StoreTroubleTest, AStoreAnotherProgramHoldsIsKeptAndWhatItRefusesIsNotStamped)
@@ -339,4 +355,22 @@ TEST_F(StoreTroubleTest, ACatalogueWriteThatMeetsADamagedPageIsNotStamped)
     answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
     EXPECT_GT(lastSync(), stamp);
     EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
+}
+
+TEST_F(StoreTroubleTest, AFirstLaunchOnAFullDiskGetsItsCatalogueAtAReloadOnceThereIsSpace)
+{
+    {
+        FullDisk full;
+        launch();
+    }
+    // The seed could not be copied, and no empty store took its place.
+    EXPECT_FALSE(platform::files::exists(storePath()));
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    expectFailureView(1);
+
+    platform::TestDriver(delegate->window().get()).tap(*delegate->reloadButton());
+    answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+    EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
+    EXPECT_FALSE(platform::files::exists(storePath() + ".damaged"));
 }

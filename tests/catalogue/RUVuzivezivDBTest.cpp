@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "catalogue/RUVuzivezivDB.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/StoreFiles.h"
 #include "tests/support/TestLoop.h"
 
 namespace fs = std::filesystem;
@@ -116,7 +121,7 @@ protected:
 
 // ---- Connection and runners ----
 
-TEST_F(StoreTest, SharedStoreIsOneObjectOnTheCachesPathAndWithoutSeedEveryStatementFails)
+TEST_F(StoreTest, SharedStoreIsOneObjectOnTheCachesPathAndWithoutSeedEveryStatementFailsUntilItIsPutBack)
 {
     RUVuzivezivDB::resetDatabase();
     platform::AppHome::setRoot((dir_ / "home").string());
@@ -126,15 +131,30 @@ TEST_F(StoreTest, SharedStoreIsOneObjectOnTheCachesPathAndWithoutSeedEveryStatem
     auto first = RUVuzivezivDB::database();
     EXPECT_EQ(first, RUVuzivezivDB::database());
 
-    // No seed was copied: the open left an empty file, reads are empty, writes fail.
-    EXPECT_TRUE(fs::exists(storePath));
-    EXPECT_EQ(fs::file_size(storePath), 0u);
+    // No seed was copied: reads are empty, writes fail, and no empty store takes the seed's place.
     EXPECT_EQ(first->getRuVuzivezivsCategories(), json::array());
     EXPECT_EQ(first->getCategoyWiseImages("0"), json::array());
     EXPECT_EQ(first->insertStatementExicute("INSERT INTO hd_wallpaper_groups (id) VALUES (?)", {"1"}), 0);
-    first->insertCategoryImage(json::array({image("1", "0")}));
+    EXPECT_FALSE(first->insertCategoryImage(json::array({image("1", "0")})));
     EXPECT_TRUE(first->isCategoryDataLoad("0"));
-    EXPECT_EQ(RUVuzivezivDB::storeState(storePath), RUVuzivezivDB::StoreState::NotCatalogue);
+    EXPECT_FALSE(fs::exists(storePath));
+
+    // Missing, then empty (as an older open left it): the seed is put back and the store works.
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        if (empty) {
+            first.reset();
+            RUVuzivezivDB::resetDatabase();
+            fs::remove(storePath);
+            std::ofstream(storePath).close();
+            first = RUVuzivezivDB::database();
+        }
+        EXPECT_TRUE(first->putSeedBackIfMissing());
+        EXPECT_FALSE(first->putSeedBackIfMissing());
+        EXPECT_TRUE(first->insertCategoryImage(json::array({image("1", "0")})));
+        EXPECT_EQ(first->getCategoyWiseImages("0").size(), 1u);
+        EXPECT_FALSE(fs::exists(storePath + ".damaged"));
+    }
     RUVuzivezivDB::resetDatabase();
 }
 
@@ -418,13 +438,34 @@ TEST(CatalogueStoreFileTest, OnlyAFileWithTheCatalogueTablesCounts)
     const auto path = [&](const char* name) { return (dir / name).string(); };
     std::ofstream(path("empty.sqlite")).close();
     std::ofstream(path("text.sqlite")) << "this is not a database, not even close";
+    std::ofstream(path("partial.sqlite")).close();  // the store opens a file, it never makes one
     {
         RUVuzivezivDB partial(path("partial.sqlite"));
         partial.insertStatementExicute("CREATE TABLE hd_wallpaper_groups (id, name, priority, is_active)");
         partial.insertStatementExicute("CREATE TABLE hd_wallpaper_categories (id, name, icon, priority)");
         partial.insertStatementExicute("CREATE TABLE hd_wallpaper_images (id, small_link, large_link, category_id, isfavs)");
     }
-    for (const char* name : {"empty.sqlite", "text.sqlite", "partial.sqlite", "missing.sqlite"})
+    // Copies of the seed that read like the catalogue but refuse the app's writes: the images
+    // without the key their upsert names, and the groups as a view that takes the writes through
+    // triggers.
+    const auto changedSeed = [&](const char* name, std::initializer_list<const char*> changes) {
+        fs::copy_file(seedPath(), path(name));
+        RUVuzivezivDB store(path(name));
+        for (const char* sql : changes) store.insertStatementExicute(sql);
+    };
+    changedSeed("no-key.sqlite", {"CREATE TABLE images AS SELECT * FROM hd_wallpaper_images", "DROP TABLE hd_wallpaper_images",
+                                  "ALTER TABLE images RENAME TO hd_wallpaper_images"});
+    changedSeed("view.sqlite",
+                {"ALTER TABLE hd_wallpaper_groups RENAME TO groups", "CREATE VIEW hd_wallpaper_groups AS SELECT * FROM groups",
+                 "CREATE TRIGGER add_group INSTEAD OF INSERT ON hd_wallpaper_groups BEGIN "
+                 "INSERT INTO groups VALUES (NEW.id, NEW.name, NEW.priority, NEW.is_active); END",
+                 "CREATE TRIGGER change_group INSTEAD OF UPDATE ON hd_wallpaper_groups BEGIN "
+                 "UPDATE groups SET name = NEW.name WHERE id = OLD.id; END"});
+    ASSERT_EQ(RUVuzivezivDB(path("view.sqlite")).retrieveQueryExecute("SELECT type FROM sqlite_master WHERE name = ?",
+                                                                      {"hd_wallpaper_groups"}),
+              json::parse(R"([{"type": "view"}])"));
+
+    for (const char* name : {"empty.sqlite", "text.sqlite", "partial.sqlite", "missing.sqlite", "no-key.sqlite", "view.sqlite"})
         EXPECT_EQ(RUVuzivezivDB::storeState(path(name)), RUVuzivezivDB::StoreState::NotCatalogue) << name;
     EXPECT_FALSE(fs::exists(path("missing.sqlite")));
     EXPECT_EQ(fs::file_size(path("empty.sqlite")), 0u);
@@ -484,22 +525,6 @@ std::string storeWithFavourites(const fs::path& dir, int favourites, int others 
     return path;
 }
 
-int rootPage(const std::string& path, const std::string& table)
-{
-    RUVuzivezivDB store(path);
-    const json rows = store.retrieveQueryExecute("SELECT rootpage FROM sqlite_master WHERE name = ?", {table});
-    return rows.empty() ? 0 : std::stoi(rows[0].value("rootpage", "0"));
-}
-
-constexpr std::size_t kPage = 4096;
-
-void overwritePage(const std::string& path, std::size_t page)
-{
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>((page - 1) * kPage));
-    file << std::string(kPage, '\xa5');
-}
-
 std::string bytesOf(const std::string& path) { return platform::files::read(path).value_or("<unreadable>"); }
 
 std::vector<std::string> favouriteIds(const std::string& path)
@@ -510,26 +535,67 @@ std::vector<std::string> favouriteIds(const std::string& path)
     return ids;
 }
 
-// Another connection's lock is not waited out for long here.
-struct ShortBusyWait {
-    ShortBusyWait() { RUVuzivezivDB::setBusyTimeout(20); }
-    ~ShortBusyWait() { RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs); }
+// Every read of one store file answers SQLITE_NOMEM, as SQLite answers some mutated store files.
+// The file is known by its inode, so a seed copied to its path later reads as usual.
+class OutOfMemoryReads {
+public:
+    explicit OutOfMemoryReads(const std::string& path) : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_), inode_(inodeOf(path))
+    {
+        vfs_.zName = "out-of-memory-reads";
+        vfs_.pAppData = this;
+        vfs_.xOpen = &open;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~OutOfMemoryReads()
+    {
+        sqlite3_vfs_register(base_, 1);
+        sqlite3_vfs_unregister(&vfs_);
+    }
+    OutOfMemoryReads(const OutOfMemoryReads&) = delete;
+    OutOfMemoryReads& operator=(const OutOfMemoryReads&) = delete;
+
+private:
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* self = static_cast<OutOfMemoryReads*>(vfs->pAppData);
+        const int rc = self->base_->xOpen(self->base_, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && name && file->pMethods && inodeOf(name) == self->inode_) {
+            self->methods_ = *file->pMethods;
+            self->methods_.xRead = [](sqlite3_file*, void*, int, sqlite3_int64) { return SQLITE_NOMEM; };
+            file->pMethods = &self->methods_;
+        }
+        return rc;
+    }
+    static ino_t inodeOf(const std::string& path)
+    {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+
+    sqlite3_vfs* base_;
+    sqlite3_vfs vfs_;
+    sqlite3_io_methods methods_{};
+    ino_t inode_;
 };
 
 }  // namespace
 
 using StoreState = RUVuzivezivDB::StoreState;
+using testing_support::descriptorsOpenOn;
+using testing_support::ShortStoreBusyWait;
+using testing_support::storePageSize;
+using testing_support::storeRootPage;
 
 TEST(StoreFileTest, AStoreHeldByAnotherConnectionIsKeptWithItsFavourites)
 {
-    ShortBusyWait shortWait;
+    ShortStoreBusyWait shortWait;
     const fs::path dir = makeTempDir();
     const std::string path = storeWithFavourites(dir, 3);
     const std::string before = bytesOf(path);
     RUVuzivezivDB other(path);
     other.insertStatementExicute("BEGIN EXCLUSIVE");
 
-    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Unreadable);
+    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::BusyUndecided);
     RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
     EXPECT_EQ(bytesOf(path), before);
     EXPECT_FALSE(fs::exists(path + ".damaged"));
@@ -545,6 +611,37 @@ TEST(StoreFileTest, AStoreHeldByAnotherConnectionIsKeptWithItsFavourites)
     fs::remove_all(dir);
 }
 
+TEST(StoreFileTest, ACommitRefusedWhileAnotherConnectionReadsIsRolledBackAndLaterWritesLast)
+{
+    ShortStoreBusyWait shortWait;
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 0, 2);
+    auto app = std::make_unique<RUVuzivezivDB>(path);
+    {
+        // A reader in the middle of a transaction: the app may write, but not commit over it.
+        RUVuzivezivDB reader(path);
+        reader.insertStatementExicute("BEGIN");
+        ASSERT_EQ(reader.getCategoyWiseImages("5").size(), 2u);
+        EXPECT_FALSE(app->insertCategoryImage(json::array({image("9", "5")})));
+        EXPECT_FALSE(app->insertRuVuzivezivGroups_wihtNewStatus(json::array({group("20", "Sea", "2", "1", json::array())}), "1"));
+        reader.insertStatementExicute("COMMIT");
+    }
+    EXPECT_TRUE(app->updateFavsStatus_withType("1", "1"));
+    EXPECT_TRUE(app->insertRuVuzivezivGroups_wihtNewStatus(json::array({group("21", "Sky", "3", "1", json::array())}), "1"));
+
+    // Another connection sees exactly the writes reported as done, now and after the app is gone.
+    const auto expectStored = [&path] {
+        RUVuzivezivDB other(path);
+        EXPECT_THAT(column(other.getWallaperFavsData(), "id"), ElementsAre("1"));
+        EXPECT_THAT(column(other.getRuVuzivezivsCategories(), "name"), ElementsAre("Nature", "Sky"));
+        EXPECT_EQ(other.getCategoyWiseImages("5").size(), 2u);
+    };
+    expectStored();
+    app.reset();
+    expectStored();
+    fs::remove_all(dir);
+}
+
 TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsFavourites)
 {
     struct Case {
@@ -554,7 +651,7 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
         std::vector<std::string> carried;
     };
     const auto pageOf = [](const char* table) {
-        return [table](const std::string& path) { overwritePage(path, std::size_t(rootPage(path, table))); };
+        return [table](const std::string& path) { testing_support::damageStoreRoot(path, table); };
     };
     const auto truncateTo = [](std::function<std::uintmax_t(std::uintmax_t)> size) {
         return [size](const std::string& path) { fs::resize_file(path, size(fs::file_size(path))); };
@@ -564,7 +661,7 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
         {"categories page", pageOf("hd_wallpaper_categories"), StoreState::Damaged, {"1", "2", "3"}},
         {"images page", pageOf("hd_wallpaper_images"), StoreState::Damaged, {}},
         {"0 bytes", truncateTo([](auto) { return 0; }), StoreState::NotCatalogue, {}},
-        {"4096 bytes", truncateTo([](auto) { return kPage; }), StoreState::Damaged, {}},
+        {"one page", [](const std::string& path) { fs::resize_file(path, storePageSize(path)); }, StoreState::Damaged, {}},
         {"half", truncateTo([](auto size) { return size / 2; }), StoreState::Damaged, {}},
         {"garbage header",
          [](const std::string& path) {
@@ -582,8 +679,12 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
         EXPECT_EQ(RUVuzivezivDB::storeState(path), c.state);
 
         RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
-        // The spoilt file is kept as it was, beside the seed's copy with what could be read of it.
-        EXPECT_EQ(bytesOf(path + ".damaged"), spoilt);
+        // The spoilt file is kept as it was, beside the seed's copy with what could be read of it;
+        // an empty one holds nothing to keep.
+        if (spoilt.empty())
+            EXPECT_FALSE(fs::exists(path + ".damaged"));
+        else
+            EXPECT_EQ(bytesOf(path + ".damaged"), spoilt);
         EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
         EXPECT_EQ(favouriteIds(path), c.carried);
         RUVuzivezivDB store(path);
@@ -596,6 +697,57 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
     }
 }
 
+TEST(StoreFileTest, AStoreSQLiteRunsOutOfMemoryOnIsReplacedAtLaunchAndInUse)
+{
+    for (bool inUse : {false, true}) {
+        SCOPED_TRACE(inUse ? "in use" : "at launch");
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 2);
+        {
+            OutOfMemoryReads outOfMemory(path);
+            if (inUse) {
+                RUVuzivezivDB store(path);
+                EXPECT_EQ(store.getWallaperFavsData(), json::array());
+                EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
+                    json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
+            } else {
+                EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Damaged);
+                RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+            }
+        }
+        EXPECT_TRUE(fs::exists(path + ".damaged"));
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        fs::remove_all(dir);
+    }
+}
+
+TEST(StoreFileTest, NothingStaysOpenOnAStoreOrOnTheFileSetAsideFromIt)
+{
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 3);
+    testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+    EXPECT_EQ(descriptorsOpenOn(path), 0u);
+
+    // The check, the favourites carried over and the seed's copy each open a connection of their own.
+    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+    ASSERT_TRUE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(descriptorsOpenOn(path + ".damaged"), 0u);
+    EXPECT_EQ(descriptorsOpenOn(path), 0u);
+
+    // The same when the damage is met in use and the store replaces its file itself.
+    testing_support::damageStoreRoot(path, "hd_wallpaper_images");
+    fs::remove(path + ".damaged");
+    {
+        RUVuzivezivDB store(path);
+        EXPECT_EQ(store.getWallaperFavsData(), json::array());
+        ASSERT_TRUE(fs::exists(path + ".damaged"));
+        EXPECT_EQ(descriptorsOpenOn(path + ".damaged"), 0u);
+        EXPECT_EQ(descriptorsOpenOn(path), 1u);
+    }
+    EXPECT_EQ(descriptorsOpenOn(path), 0u);
+    fs::remove_all(dir);
+}
+
 TEST(StoreFileTest, FavouritesBeyondADamagedPageStillCarryOver)
 {
     const fs::path dir = makeTempDir();
@@ -604,9 +756,9 @@ TEST(StoreFileTest, FavouritesBeyondADamagedPageStillCarryOver)
     const std::string marker = "http://img.example/s/200.jpg";
     const std::size_t at = bytesOf(path).find(marker);
     ASSERT_NE(at, std::string::npos);
-    const std::size_t page = at / kPage + 1;
-    ASSERT_NE(page, std::size_t(rootPage(path, "hd_wallpaper_images")));
-    overwritePage(path, page);
+    const std::size_t page = at / storePageSize(path) + 1;
+    ASSERT_NE(page, storeRootPage(path, "hd_wallpaper_images"));
+    testing_support::overwriteStorePage(path, page);
 
     RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
     const std::vector<std::string> carried = favouriteIds(path);
@@ -620,7 +772,7 @@ TEST(StoreFileTest, ADamagedPageFoundInUseReplacesTheStoreForTheCallsThatFollow)
 {
     const fs::path dir = makeTempDir();
     const std::string path = storeWithFavourites(dir, 2);
-    overwritePage(path, std::size_t(rootPage(path, "hd_wallpaper_groups")));
+    testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
 
     RUVuzivezivDB store(path);
     // The write that meets the damage fails, and leaves the seed with the favourites in its place.

@@ -25,6 +25,7 @@
 #include "screens/SinglePageViewController_iPad.h"
 #include "screens/sharedLastPageIndex.h"
 #include "tests/screens/ViewerFixture.h"
+#include "tests/support/StoreFiles.h"
 
 namespace fs = std::filesystem;
 using platform::AlertView;
@@ -365,7 +366,7 @@ TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
 
 TEST_F(ViewerTest, AFavouriteTheStoreRefusesIsNotConfirmed)
 {
-    RUVuzivezivDB::setBusyTimeout(20);  // the other connection's lock is not waited out for long
+    testing_support::ShortStoreBusyWait shortWait;
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         platform::Device::select(tablet ? "tablet" : "phone-4");
@@ -409,7 +410,6 @@ TEST_F(ViewerTest, AFavouriteTheStoreRefusesIsNotConfirmed)
         nav->popViewController(false);
         runUntilIdle();
     }
-    RUVuzivezivDB::setBusyTimeout(RUVuzivezivDB::kBusyTimeoutMs);
 }
 
 TEST_F(ViewerTest, ANoticeOutlivesBackWithoutTouchingTheViewer)
