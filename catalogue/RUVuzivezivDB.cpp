@@ -100,10 +100,12 @@ constexpr const char* kInsertCategory =
     "VALUES (?, ?, ?, ?, ?, ?, ?)";
 constexpr const char* kResetNewCategories = "UPDATE hd_wallpaper_categories SET isnew = 0";
 constexpr const char* kStampCategory = "UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?";
-// A wallpaper already stored in the category keeps its row, and with it its favourite mark.
+// A wallpaper already stored in the category keeps its row and favourite mark, and takes the
+// links of the list last fetched (rewritten only when they changed).
 constexpr const char* kInsertImage =
     "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id) VALUES (?, ?, ?, ?) "
-    "ON CONFLICT (id, category_id) DO NOTHING";
+    "ON CONFLICT (id, category_id) DO UPDATE SET small_link = excluded.small_link, large_link = excluded.large_link "
+    "WHERE small_link IS NOT excluded.small_link OR large_link IS NOT excluded.large_link";
 constexpr const char* kClearHomeList = "DELETE FROM hd_wallpaper_images WHERE category_id = ? AND isfavs IS NOT 1";
 constexpr const char* kMarkFavourite = "UPDATE hd_wallpaper_images SET isfavs = ? WHERE id = ?";
 constexpr const char* kCarryFavourite =

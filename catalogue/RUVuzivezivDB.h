@@ -92,7 +92,8 @@ public:
     void resetNewCategories();
 
     // Stores an image list in one transaction, whole or not at all; false when it was not stored.
-    // An image already stored in the same category keeps its row, favourite mark included.
+    // An image already stored in the same category keeps its row and favourite mark and takes the
+    // list's links.
     bool insertCategoryImage(const json& images);
     json getCategoyWiseImages(const std::string& categoryId);
     // Stamps the category with the current time ("yyyy-MM-dd HH:mm:ss", GMT).

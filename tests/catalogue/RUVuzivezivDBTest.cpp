@@ -285,20 +285,27 @@ TEST_F(StoreTest, AGroupWriteThatFailsPartWayLeavesTheCatalogueAsItWas)
 
 // ---- Image lists and freshness ----
 
-TEST_F(StoreTest, StoringAListAgainAddsNoRowsAndKeepsFavourites)
+TEST_F(StoreTest, StoringAListAgainAddsNoRowsKeepsFavouritesAndTakesItsLinks)
 {
     const json list = json::array({image("1", "5"), image("2", "5"), image("3", "5")});
     db().insertCategoryImage(list);
     db().updateFavsStatus_withType("2", "1");
     db().insertCategoryImage(list);
-    db().insertCategoryImage(json::array({image("2", "5"), image("4", "5")}));
+    // A list refreshed from the server moves a wallpaper to new links: the stored row follows.
+    json moved = image("2", "5");
+    moved["small_link"] = "http://cdn.example/s/2.jpg";
+    moved["large_link"] = "http://cdn.example/l/2.jpg";
+    db().insertCategoryImage(json::array({moved, image("4", "5")}));
 
     const json rows = db().getCategoyWiseImages("5");
     EXPECT_THAT(column(rows, "id"), ElementsAre("1", "2", "3", "4"));
     EXPECT_THAT(column(rows, "isfavs"), ElementsAre("0", "1", "0", "0"));
-    EXPECT_EQ(rows[0]["small_link"], "http://img.example/s/1.jpg");
-    EXPECT_EQ(rows[0]["large_link"], "http://img.example/l/1.jpg");
+    EXPECT_THAT(column(rows, "small_link"), ElementsAre("http://img.example/s/1.jpg", "http://cdn.example/s/2.jpg",
+                                                        "http://img.example/s/3.jpg", "http://img.example/s/4.jpg"));
+    EXPECT_EQ(rows[1]["large_link"], "http://cdn.example/l/2.jpg");
     EXPECT_EQ(rows[0].count("no_of_View"), 0u);  // counts are not stored
+    // The favourites list shows the wallpaper where it now is.
+    EXPECT_EQ(db().getWallaperFavsData()[0]["small_link"], "http://cdn.example/s/2.jpg");
 }
 
 TEST_F(StoreTest, AnImageListIsStoredWholeOrNotAtAll)
