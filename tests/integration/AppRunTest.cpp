@@ -1,18 +1,9 @@
 // The real program, headless, on a fresh app home against the endpoint stand-in.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "catalogue/RUVuzivezivDB.h"
@@ -20,69 +11,14 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/BuildDirectory.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
 #include "tools/endpoint-server/EndpointStandIn.h"
 #include "tools/endpoint-server/SampleCatalogue.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-// Polls `done` every 50 ms for up to `seconds` of real time (another process does the work).
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// The program as its own process; SIGTERM and a wait when it goes out of scope.
-class App {
-public:
-    explicit App(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), (testing_support::buildDirectory() / "hdwallpapers").string());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~App() { stop(); }
-
-    bool running() const { return pid_ > 0; }
-    // SIGTERM, then the exit status (-1 when it did not end in time and was killed).
-    int stop()
-    {
-        if (pid_ <= 0)
-            return status_;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        bool ended = waitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 30);
-        if (!ended) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-        status_ = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
 
 class AppRun : public ::testing::Test {
 protected:
@@ -117,18 +53,20 @@ TEST_F(AppRun, AFreshHomeGetsTheCatalogueAndReportsTheStayTimeAtTheEnd)
 {
     endpoint::EndpointStandIn standIn(fs::path(scratch.path()) / "endpoint",
                                       platform::Bundle::main().infoString("EndpointKey"));
-    App app({"--headless", "--home", appHome.string(), "--settings", standIn.settingsFile().string()});
-    ASSERT_TRUE(app.running());
+    testing_support::ChildProcess app({(testing_support::buildDirectory() / "hdwallpapers").string(), "--headless",
+                                       "--home", appHome.string(), "--settings", standIn.settingsFile().string()},
+                                      {.stdoutPath = "/dev/null"});
+    ASSERT_TRUE(app.started());
 
     // Requests are recorded only when their token checks out.
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(testing_support::waitFor(
         [&] {
             auto m = methods(standIn.requests());
             return m.count("gethdCategories") && m.count("getAppSettings") && m.count("getMorsApps");
         },
         60))
         << "recorded: " << nlohmann::json(methods(standIn.requests())).dump();
-    ASSERT_TRUE(waitFor([&] { return defaults().contains("SYNC_TIME"); }, 60)) << defaults().dump();
+    ASSERT_TRUE(testing_support::waitFor([&] { return defaults().contains("SYNC_TIME"); }, 60)) << defaults().dump();
 
     EXPECT_EQ(app.stop(), 0);
     EXPECT_TRUE(methods(standIn.requests()).count("intsertUserStatistics"));

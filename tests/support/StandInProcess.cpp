@@ -1,64 +1,57 @@
 #include "tests/support/StandInProcess.h"
 #include "tests/support/BuildDirectory.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-extern char** environ;
+#include <fstream>
+#include <sstream>
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
 
-StandInProcess::StandInProcess(const fs::path& dir, const std::string& key, const std::vector<std::string>& options)
-    : dir_(dir)
+namespace {
+
+// Makes DIR first: its stderr goes there.
+std::vector<std::string> standInArgs(const fs::path& dir, const std::string& key, const std::vector<std::string>& options)
 {
     fs::create_directories(dir);
-    const std::string exe = (buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string();
-    std::vector<std::string> args = {exe, "--dir", (dir / "work").string(), "--settings-out", settingsFile().string()};
+    std::vector<std::string> args = {(buildDirectory() / "tools" / "endpoint-server" / "endpoint-server").string(),
+                                     "--dir", (dir / "work").string(), "--settings-out",
+                                     (dir / "settings.plist").string(), "--ready-file", (dir / "port").string()};
     if (!key.empty())
         args.insert(args.end(), {"--key", key});
     args.insert(args.end(), options.begin(), options.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    return args;
+}
 
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
-    // It prints its port once it listens and its settings file is written.
-    std::string line;
-    char c;
-    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        line.push_back(c);
-    ::close(fds[0]);
-    port_ = std::atoi(line.c_str());
+}  // namespace
+
+StandInProcess::StandInProcess(const fs::path& dir, const std::string& key, const std::vector<std::string>& options)
+    : dir_(dir),
+      process_(standInArgs(dir, key, options), {.stdoutPath = "/dev/null", .stderrPath = (dir / "stderr.log").string()})
+{
+    // The port file appears, whole, once it listens and its settings file is written.
+    waitFor([&] { return fs::exists(dir_ / "port") || process_.ended(); }, 60);
+    std::ifstream(dir_ / "port") >> port_;
+    if (!running())
+        ADD_FAILURE() << "the endpoint stand-in did not start\n" << readAll(dir_ / "stderr.log");
 }
 
 StandInProcess::~StandInProcess()
 {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    // A sanitizer report from it shows in its status and on its stderr.
+    const int status = process_.stop();
+    if (status != 0)
+        ADD_FAILURE() << "the endpoint stand-in ended with status " << status << "\n" << readAll(dir_ / "stderr.log");
 }
 
 std::vector<json> StandInProcess::recorded(const std::string& method) const
