@@ -2,13 +2,8 @@
 // waiting overlay has turned into the failure view. The reference is the same tree rendered here.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "app/AppDelegate.h"
@@ -24,36 +19,38 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/BuildDirectory.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeUrlLoader.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs the program until `ready` holds and a moment more, then ends it with SIGTERM.
-int runProgram(std::vector<std::string> args, const std::function<bool()>& ready)
-{
-    args.insert(args.begin(), (testing_support::buildDirectory() / "hdwallpapers").string());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ready() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    // The refused connection reports within a few turns of the launch.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Tells when a file has been opened by any process.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& file) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, file.c_str(), IN_OPEN);
+    }
+    ~OpenWatch()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool opened()
+    {
+        alignas(inotify_event) char events[4096];
+        opened_ = opened_ || (fd_ >= 0 && ::read(fd_, events, sizeof events) > 0);
+        return opened_;
+    }
+
+private:
+    int fd_;
+    bool opened_ = false;
+};
 
 }  // namespace
 
@@ -76,10 +73,22 @@ TEST_F(FailureScreenshot, TheProgramShowsTheFailureViewWhenTheEndpointIsDown)
     fs::path settings = fs::path(scratch.path()) / "down.plist";
     ASSERT_TRUE(platform::PropertyList::writeFile(settings.string(), {{"EndpointHost", "127.0.0.1:1"}}));
     fs::path shot = fs::path(scratch.path()) / "shot.png";
-    int status = runProgram({"--headless", "--home", home.string(), "--settings", settings.string(), "--screenshot",
-                             shot.string()},
-                            [&] { return fs::exists(home / "Library/Preferences/UserDefaults.plist"); });
-    ASSERT_EQ(status, 0);
+    // The failure view is the one user of the reload picture; the house banner, made a second after
+    // the launch, notes its entry in the defaults.
+    const auto reloadPicture = platform::Bundle::main().pathForResource("reloadIcon@2x.png");
+    ASSERT_TRUE(reloadPicture);
+    OpenWatch failureView(*reloadPicture);
+    testing_support::ChildProcess app({(testing_support::buildDirectory() / "hdwallpapers").string(), "--headless",
+                                       "--home", home.string(), "--settings", settings.string(), "--screenshot",
+                                       shot.string()});
+    const auto defaults = home / "Library/Preferences/UserDefaults.plist";
+    EXPECT_TRUE(testing_support::waitFor(
+        [&] {
+            return app.ended() || (failureView.opened() &&
+                                   platform::PropertyList::readDictionary(defaults.string()).contains("LocalBannerAdShow"));
+        },
+        60));
+    ASSERT_EQ(app.stop(), 0);
     ASSERT_TRUE(fs::exists(shot));
 
     // The same launch here, with the request refused, drawn the way the host draws.

@@ -3,42 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <cstring>
-#include <functional>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
+#include "screens/GridProfile.h"
 #include "tests/support/BuildDirectory.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempHome.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, double seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 std::size_t filesIn(const fs::path& dir)
 {
@@ -50,26 +32,33 @@ std::size_t filesIn(const fs::path& dir)
 }
 
 // How many of the first page's nine cells show a picture rather than a flat drawing ("Not loaded",
-// or nothing yet): in a photo no one colour covers much of the cell. Cell rows of the phone-4
-// grid at 2x, below the top bar and above the banner.
+// or nothing yet): in a photo no one colour covers much of the cell. Only the part of each cell
+// between the top bar and the banner counts, a few pixels in from its edges.
 int cellsWithPictures(const platform::Image& shot)
 {
-    const int rows[3][2] = {{90, 370}, {384, 748}, {762, 930}};
-    const int cellW = shot.pixelWidth() / 3;
+    const GridProfile& grid = GridProfile::phone();
+    const platform::Size screen{320, 568};
+    constexpr double kTopBar = 42;  // the phone grid's top bar, from its interface file
+    constexpr double kInset = 3;
+    const double scale = shot.pixelWidth() / screen.width;
+    const double bannerTop = screen.height - grid.bannerShownInset;
     int pictures = 0;
-    for (const auto& row : rows)
-        for (int col = 0; col < 3; ++col) {
-            std::map<std::uint32_t, int> counts;
-            int most = 0, all = 0;
-            for (int y = row[0]; y < row[1]; ++y)
-                for (int x = col * cellW + 6; x < (col + 1) * cellW - 6; ++x) {
-                    std::uint32_t v;
-                    std::memcpy(&v, shot.data() + static_cast<std::size_t>(y) * shot.stride() + x * 4, 4);
-                    most = std::max(most, ++counts[v]);
-                    ++all;
-                }
-            pictures += most * 10 < all * 4;
-        }
+    for (int cell = 0; cell < 9; ++cell) {
+        const platform::Rect f = grid.cellFrame(0, cell, screen);
+        const int x0 = static_cast<int>((f.x() + kInset) * scale), x1 = static_cast<int>((f.maxX() - kInset) * scale);
+        const int y0 = static_cast<int>((std::max(f.y(), kTopBar) + kInset) * scale);
+        const int y1 = static_cast<int>((std::min(f.maxY(), bannerTop) - kInset) * scale);
+        std::map<std::uint32_t, int> counts;
+        int most = 0, all = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, shot.data() + static_cast<std::size_t>(y) * shot.stride() + x * 4, 4);
+                most = std::max(most, ++counts[v]);
+                ++all;
+            }
+        pictures += all > 0 && most * 10 < all * 4;
+    }
     return pictures;
 }
 
@@ -89,47 +78,24 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
         fs::remove_all(thumbs);
         const fs::path shot = dir / ("shot" + std::to_string(run) + ".png");
         const fs::path log = dir / ("run" + std::to_string(run) + ".log");
-        std::vector<std::string> args = {"/bin/bash", script, "--headless", "--home", (dir / "home").string(),
-                                         "--screenshot", shot.string()};
-        std::vector<std::string> env = {"HDW_RUN_PREBUILT=1",
-                                        "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
-                                        "HDW_RUN_DIR=" + (dir / "run").string()};
-        for (char** e = environ; *e; ++e)
-            env.emplace_back(*e);
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
         // Its own process group, which a Ctrl-C in a terminal signals as a whole.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        posix_spawnattr_setpgroup(&attr, 0);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attr);
+        testing_support::ChildProcess app(
+            {"/bin/bash", script, "--headless", "--home", (dir / "home").string(), "--screenshot", shot.string()},
+            {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
+                     "HDW_RUN_DIR=" + (dir / "run").string()},
+             .stdoutPath = log.string(),
+             .stderrToStdout = true,
+             .ownProcessGroup = true});
+        ASSERT_TRUE(app.started());
 
-        const bool asked = waitFor([&] { return filesIn(thumbs) >= 9; }, 60);
-        // Time to decode and draw what arrived.
-        std::this_thread::sleep_for(std::chrono::seconds(asked ? 2 : 0));
-        ::kill(-pid, SIGINT);
-        int status = -1;
-        if (!waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30)) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
+        // The ninth completed picture makes the grid ask for the next page: a tenth picture asked
+        // for means the first page has been decoded and drawn.
+        const bool shown = testing_support::waitFor([&] { return filesIn(thumbs) > 9 || app.ended(); }, 60) &&
+                           filesIn(thumbs) > 9;
+        const int status = app.stop(SIGINT);
         const std::string output = platform::files::read(log.string()).value_or("");
-        EXPECT_TRUE(asked) << "the stand-in was not asked for the first page's pictures\n" << output;
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        EXPECT_TRUE(shown) << "the stand-in was not asked for the second page's pictures\n" << output;
+        ASSERT_EQ(status, 0) << output;
         auto image = platform::Image::fromFile(shot.string());
         ASSERT_TRUE(image) << output;
         EXPECT_EQ(cellsWithPictures(*image), 9) << "see " << shot;
