@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/RunningLoads.h"
 
 namespace testing_support {
 
@@ -19,15 +20,7 @@ std::shared_ptr<FakeUrlLoader> FakeUrlLoader::install()
 
 FakeUrlLoader::~FakeUrlLoader() { cancelRunning(); }
 
-void FakeUrlLoader::cancelRunning()
-{
-    // By index: a cancel can start another load (a delegate moving on), which is cancelled too.
-    for (std::size_t i = 0; i < started_.size(); ++i) {
-        auto connection = started_[i].connection;
-        if (connection->isRunning())
-            connection->cancel();
-    }
-}
+void FakeUrlLoader::cancelRunning() { cancelRunningLoads(*this); }
 
 void FakeUrlLoader::start(std::shared_ptr<UrlConnection> connection)
 {
@@ -56,9 +49,10 @@ const platform::UrlRequest& FakeUrlLoader::request(std::size_t index) const
 
 std::vector<std::shared_ptr<platform::UrlConnection>> FakeUrlLoader::runningConnections() const
 {
+    // An answer posted but not yet delivered has not ended the load.
     std::vector<std::shared_ptr<platform::UrlConnection>> running;
     for (const auto& s : started_)
-        if (!s.cancelled && !s.answered)
+        if (s.connection->isRunning())
             running.push_back(s.connection);
     return running;
 }

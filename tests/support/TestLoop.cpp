@@ -3,23 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/foundation/UrlConnection.h"
 
 namespace testing_support {
-
-void cancelRunningLoads()
-{
-    // A cancel can start another load (a delegate moving on), so look again; a bounded number
-    // of times, in case one keeps doing so.
-    for (int round = 0; round < 100; ++round) {
-        const auto running = platform::UrlLoader::current().runningConnections();
-        if (running.empty())
-            return;
-        for (const auto& connection : running)
-            if (connection->isRunning())
-                connection->cancel();
-    }
-}
 
 VirtualLoopTest::VirtualLoopTest()
     : clock_(std::make_shared<platform::VirtualClock>()), loop_(std::make_shared<platform::RunLoop>(clock_))

@@ -6,12 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/RunningLoads.h"
 
 namespace testing_support {
-
-// Cancels every load still running on the current loader, so a test that ends with real loads in
-// flight lets go of the delegates they hold.
-void cancelRunningLoads();
 
 // Installs a main run loop on a virtual clock for the life of the fixture.
 class VirtualLoopTest : public ::testing::Test {
