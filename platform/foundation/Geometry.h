@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace platform {
 
@@ -52,6 +53,14 @@ struct Rect {
     Rect insetBy(double dx, double dy) const { return {origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy}; }
     bool operator==(const Rect&) const = default;
 };
+
+// How a failed test expectation shows them: as they are written in code.
+inline void PrintTo(const Point& p, std::ostream* os) { *os << '{' << p.x << ", " << p.y << '}'; }
+inline void PrintTo(const Size& s, std::ostream* os) { *os << '{' << s.width << ", " << s.height << '}'; }
+inline void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << '{' << r.origin.x << ", " << r.origin.y << ", " << r.size.width << ", " << r.size.height << '}';
+}
 
 // RGBA, each component 0..1.
 struct Color {
