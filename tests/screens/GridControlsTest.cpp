@@ -155,6 +155,15 @@ TEST_F(GridControlsTest, EveryNewListStartsOnItsFirstPage)
         return tags;
     };
 
+    // A category of 30 wallpapers arriving while a throw still runs: at its first page at once.
+    driver.drag({160, H * 0.8}, {160, H * 0.2}, 0.1, 5);
+    ASSERT_TRUE(scroll.isDecelerating());
+    grid->categorySelectWithId_withLockStatus_viewController("6", false, nullptr);
+    replyList(records(30, 200));
+    EXPECT_FALSE(scroll.isDecelerating());
+    EXPECT_EQ(scroll.contentOffset().y, 0);
+    answerThumbnails();
+
     dragDown(3);
     ASSERT_EQ(scroll.contentOffset().y, 3 * H);
 
@@ -239,6 +248,33 @@ TEST_F(GridControlsTest, CategoryListIsModalOnThePhoneAndAPopoverOnTheTablet)
         EXPECT_NE(pendingListRequest(), testing_support::FakeUrlLoader::npos);
         replyList(records(3));
     }
+}
+
+// A tap outside the popover closes it without telling the grid, which still holds it: the list in
+// it must not hold the grid in turn.
+TEST_F(GridControlsTest, TheTabletGridGoesWithItsPopoverAndListAfterATapOutside)
+{
+    launch("tablet");
+    replyList(records(12));
+    answerThumbnails();
+    platform::TestDriver driver(window.get());
+    driver.tap(*grid->categoryButton());
+    std::weak_ptr<platform::PopoverController> popover = grid->categoryPopOverController();
+    ASSERT_TRUE(popover.lock() && popover.lock()->isVisible());
+    std::weak_ptr<platform::ViewController> list = popover.lock()->contentViewController();
+    ASSERT_TRUE(list.lock());
+    driver.tap({384, 1000});
+    driver.advance(1);
+    ASSERT_FALSE(popover.lock() && popover.lock()->isVisible());
+
+    std::weak_ptr<ThumbnailGridController> gridGone = grid;
+    window->setRootViewController(nullptr);
+    navigation = nullptr;
+    grid = nullptr;
+    pad = nullptr;
+    EXPECT_TRUE(gridGone.expired());
+    EXPECT_TRUE(popover.expired());
+    EXPECT_TRUE(list.expired());
 }
 
 TEST_F(GridControlsTest, TappedThumbnailOpensTheViewerOnACopyOfTheList)
