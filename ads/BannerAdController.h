@@ -33,8 +33,8 @@ public:
 
     std::string className() const override { return "BannerAdController"; }
 
-    // The controller that presents what the banners open (retained).
-    // Not retained: the strip usually sits in its controller's own view.
+    // The controller that presents what the banners open. Held weakly: the strip usually sits
+    // in that controller's own view.
     void setController(const std::shared_ptr<platform::ViewController>& controller) { controller_ = controller; }
     std::shared_ptr<platform::ViewController> controller() const { return controller_.lock(); }
 

@@ -26,7 +26,7 @@ public:
 
     std::string className() const override { return "FeatureAd"; }
 
-    // Presents the store page (retained).
+    // Presents the store page.
     void setController(std::shared_ptr<platform::ViewController> controller) { controller_ = std::move(controller); }
     const std::shared_ptr<platform::ViewController>& controller() const { return controller_; }
 
@@ -48,6 +48,8 @@ public:
     std::shared_ptr<platform::Window> adWindow() const { return window_.lock(); }
 
 private:
+    // Keep-alive until the ad has closed and its store page is done: the ad itself lives no longer
+    // (its window holds it while shown, the page after). The controller does not hold the ad.
     std::shared_ptr<platform::ViewController> controller_;
     std::weak_ptr<platform::Window> window_;
     std::shared_ptr<platform::Button> imageAdButton_;

@@ -20,8 +20,8 @@ public:
 
     std::string className() const override { return "ZovuruBannerAd"; }
 
-    // Presents the store page; set before bannerAdConfigure.
-    // Not retained: the banner usually sits in its controller's own view.
+    // Presents the store page; set before bannerAdConfigure. Held weakly: the banner usually sits
+    // in that controller's own view.
     void setController(const std::shared_ptr<platform::ViewController>& controller) { controller_ = controller; }
     std::shared_ptr<platform::ViewController> controller() const { return controller_.lock(); }
 

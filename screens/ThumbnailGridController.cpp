@@ -907,7 +907,7 @@ void ThumbnailGridController::presentMoreAppsList()
         presentViewController(list, true);
         return;
     }
-    // The popover keeps itself alive while shown; the grid keeps no reference.
+    // Its window keeps a shown popover alive; the grid keeps no reference.
     list->view()->setFrame({0, 0, 320, 480});
     auto popover = std::make_shared<platform::PopoverController>(list);
     popover->setContentSize({320, 480});

@@ -47,6 +47,8 @@ public:
     static std::string reviewPageUrl();
 
 private:
+    // Keep-alives until the prompt has ended (alert answered, store page done): the rater itself
+    // lives no longer, held only by its alert and then its store page. Its maker keeps no reference.
     std::shared_ptr<ZovuruRaterDelegate> delegate_;
     std::shared_ptr<platform::ViewController> controller_;
     std::string appId_;
