@@ -9,5 +9,4 @@ werror=OFF
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
 cmake -S "$root" -B "$build" -DHDW_WERROR="$werror" >/dev/null
-# The load limit keeps parallel builds on one machine from starving each other.
-cmake --build "$build" -j"$(nproc)" "$@" -- -l"$(( $(nproc) + 2 ))"
+cmake --build "$build" -j"$(nproc)" "$@"
