@@ -9,8 +9,10 @@ namespace platform {
 namespace {
 std::shared_ptr<RunLoop>& mainSlot()
 {
-    static std::shared_ptr<RunLoop> loop;
-    return loop;
+    // Never destroyed: whatever is torn down at exit (statics, objects exit() finds alive) may still
+    // cancel its calls on the main loop.
+    static auto* loop = new std::shared_ptr<RunLoop>();
+    return *loop;
 }
 }  // namespace
 

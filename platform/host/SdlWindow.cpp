@@ -1,15 +1,87 @@
 #include "platform/host/SdlWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
 int gSdlUsers = 0;
+
+// SDL falls back to a driver that shows nothing when no display can be reached.
+bool showsNothing(const char* driver)
+{
+    return driver && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+                      SDL_strcasecmp(driver, "evdev") == 0);
+}
+
+// Whether SDL_VIDEODRIVER (a comma-separated list) names `driver`.
+bool askedFor(const char* driver)
+{
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (!wanted || !driver)
+        return false;
+    const std::string list = wanted;
+    for (std::size_t start = 0; start <= list.size();) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        if (SDL_strcasecmp(list.substr(start, end - start).c_str(), driver) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string noDisplay()
+{
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string names;
+    if (x && *x)
+        names = "DISPLAY \"" + std::string(x) + "\"";
+    if (wayland && *wayland)
+        names += (names.empty() ? "" : " or ") + std::string("WAYLAND_DISPLAY \"") + wayland + "\"";
+    return names.empty() ? "no display: DISPLAY is not set" : "no display: cannot connect to " + names;
+}
+
+char gLostMessage[256] = "the connection to the display was lost; the app ends\n";
+
+extern "C" int onDisplayLost(void*)
+{
+    // Xlib would exit() once this returns, running static destructors under objects that still
+    // use what those tear down: end at once instead.
+    const ssize_t written = write(STDERR_FILENO, gLostMessage, std::strlen(gLostMessage));
+    (void)written;
+    _exit(1);
+}
+
+// Xlib's fatal-error hook, looked up where SDL loaded the library (linked or opened at run time).
+void watchForLostDisplay()
+{
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    void* set = dlsym(RTLD_DEFAULT, "XSetIOErrorHandler");
+    if (!set)
+        if (void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
+            set = dlsym(lib, "XSetIOErrorHandler");
+            dlclose(lib);
+        }
+    if (!set)
+        return;
+    if (const char* display = std::getenv("DISPLAY"))
+        std::snprintf(gLostMessage, sizeof gLostMessage,
+                      "lost the connection to the display \"%s\"; the app ends\n", display);
+    reinterpret_cast<SetHandler>(set)(onDisplayLost);
+}
 
 bool startVideo(std::string* error)
 {
@@ -24,6 +96,16 @@ bool startVideo(std::string* error)
         --gSdlUsers;
         return false;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (showsNothing(driver) && !askedFor(driver)) {
+        if (error)
+            *error = noDisplay();
+        SDL_Quit();
+        --gSdlUsers;
+        return false;
+    }
+    if (driver && SDL_strcasecmp(driver, "x11") == 0)
+        watchForLostDisplay();
     return true;
 }
 

@@ -38,7 +38,9 @@ struct HostEvent {
 // SDL.
 class SdlWindow {
 public:
-    // nullptr (with a message in `error`) when there is no display.
+    // nullptr (with a message in `error`) when there is no display, including when SDL would fall
+    // back to a driver that shows nothing and SDL_VIDEODRIVER did not ask for it. Once open, losing
+    // the display ends the process with a message.
     static std::unique_ptr<SdlWindow> open(const std::string& title, Size screenPoints, double screenScale,
                                            std::string* error = nullptr);
     ~SdlWindow();

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,4 +70,35 @@ TEST_F(RunLoopTest, RepeatingTimerCancelledByOwnerFromItsOwnTask)
     }, &owner);
     advance(60);
     EXPECT_EQ(ticks, 2);
+}
+
+namespace {
+
+// Lives in a static made before the main loop, as the app's objects do: such statics go after
+// the loop at exit, and still cancel their calls on it.
+struct CancelsAtExit {
+    platform::RunLoop::Handle other = 0;
+    ~CancelsAtExit()
+    {
+        auto& loop = platform::RunLoop::main();
+        loop.cancelAll(this);
+        std::fputs(loop.isPending(other) ? "loop intact\n" : "loop gone\n", stderr);
+    }
+};
+
+}  // namespace
+
+TEST(RunLoopMainTest, OutlivesWhatIsTornDownAtExit)
+{
+    // A fresh process, so this static is made before the loop.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CancelsAtExit late;
+            platform::RunLoop& loop = platform::RunLoop::main();
+            loop.post([] {}, &late);
+            late.other = loop.after(60, [] {});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "loop intact");
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"
 
@@ -58,6 +59,7 @@ public:
         }
     }
     const std::string& display() const { return display_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
@@ -118,4 +120,66 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     EXPECT_EQ(terminated, 1);
     ASSERT_TRUE(host.lastFrame());
     EXPECT_EQ(host.lastFrame()->pixelWidth(), 640);
+}
+
+TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", x.display().c_str(), 1);
+            // Real time, so the loop waits on the window as the app's does.
+            RunLoop::installMain(std::make_shared<RunLoop>());
+            std::shared_ptr<Window> window;
+            Host host(HostOptions{}, {[&] {
+                                         window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                                         window->makeKeyAndVisible();
+                                         kill(x.pid(), SIGKILL);
+                                     },
+                                     {}, {}, {}});
+            host.run();
+            std::fputs("the run ended by itself\n", stderr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "lost the connection to the display \"" + x.display() + "\"; the app ends");
+}
+
+TEST_F(HostWindowTest, RefusesToRunUnseenWhenNoDisplayCanBeReached)
+{
+    struct Case {
+        const char* display;  // null: unset
+        const char* driver;   // SDL_VIDEODRIVER; null: unset
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, 1, "cannot open a window (no display: DISPLAY is not set); --headless runs without one"},
+        // A display number no server listens on.
+        {":4711", nullptr, 1, "(no display: cannot connect to DISPLAY \":4711\")"},
+        // Asked for by name, an invisible window is what the user wants.
+        {nullptr, "offscreen", 0, ""},
+    };
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") + ", driver " + (c.driver ? c.driver : "unset"));
+        c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+        c.driver ? setenv("SDL_VIDEODRIVER", c.driver, 1) : unsetenv("SDL_VIDEODRIVER");
+        bool launched = false;
+        Host* running = nullptr;
+        Host host(HostOptions{}, {[&] {
+                                     launched = true;
+                                     running->quit();
+                                 },
+                                 {}, {}, {}});
+        running = &host;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(host.run(), c.status);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(launched, c.status == 0);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
 }
