@@ -225,12 +225,36 @@ bool hasRoom(const ScrollView& s)
     return s.isScrollEnabled() && (max.x > 0 || max.y > 0);
 }
 
-ScrollView* firstScrollable(View& v)
+// Whether a view in front of `v` (and not inside it) would take a touch at `p`, in window
+// coordinates. One still sliding into place counts, though a tap passes it until it stops: a
+// full-screen ad coming in covers the grid beneath.
+bool covered(const View& v, Point p)
 {
-    if (auto* s = dynamic_cast<ScrollView*>(&v); s && shown(*s) && hasRoom(*s))
-        return s;
+    for (const View* child = &v; const View* parent = child->superview(); child = parent) {
+        const auto& siblings = parent->subviews();
+        auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& s) { return s.get() == child; });
+        if (it == siblings.end())
+            continue;
+        for (++it; it != siblings.end(); ++it) {
+            const View& front = **it;
+            if (!front.isHidden() && front.alpha() >= 0.01 && front.isUserInteractionEnabled() &&
+                front.pointInside(front.convertPointFrom(p, nullptr)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The front-most scroll view with room to scroll that is not covered at its middle.
+ScrollView* frontMostScrollable(View& v)
+{
+    if (auto* s = dynamic_cast<ScrollView*>(&v); s && shown(*s) && hasRoom(*s)) {
+        const Rect b = s->bounds();
+        if (!covered(*s, s->convertPointTo({b.midX(), b.midY()}, nullptr)))
+            return s;
+    }
     for (auto it = v.subviews().rbegin(); it != v.subviews().rend(); ++it)
-        if (ScrollView* s = firstScrollable(**it))
+        if (ScrollView* s = frontMostScrollable(**it))
             return s;
     return nullptr;
 }
@@ -244,9 +268,8 @@ ScrollView* Host::scrollViewAt(Point p)
         return nullptr;
     for (View* v = w->hitTest(p); v; v = v->superview())
         if (auto* s = dynamic_cast<ScrollView*>(v); s && hasRoom(*s))
-            return s;
-    // Keys also work with the pointer outside any scroll view: the front-most one.
-    return firstScrollable(*w);
+            return covered(*s, p) ? nullptr : s;
+    return nullptr;
 }
 
 void Host::scrollTo(ScrollView& s, Point target)
@@ -276,25 +299,31 @@ Point Host::scrollBase(ScrollView& s) const
 
 void Host::scrollAt(Point p, Size delta)
 {
-    ScrollView* s = scrollViewAt(p);
-    if (!s)
-        return;
-    const Point max = s->maximumOffset();
+    if (ScrollView* s = scrollViewAt(p))
+        scrollBy(*s, delta);
+}
+
+void Host::scrollBy(ScrollView& s, Size delta)
+{
+    const Point max = s.maximumOffset();
     // A vertical wheel turns horizontal pages when the view only scrolls sideways.
     if (max.y <= 0 && delta.width == 0)
         delta = {delta.height, 0};
-    if (s->isPagingEnabled()) {
-        const Size page = s->bounds().size;
+    if (s.isPagingEnabled()) {
+        const Size page = s.bounds().size;
         delta = {delta.width == 0 ? 0 : std::copysign(page.width, delta.width),
                  delta.height == 0 ? 0 : std::copysign(page.height, delta.height)};
     }
-    const Point base = scrollBase(*s);
-    scrollTo(*s, {base.x + delta.width, base.y + delta.height});
+    const Point base = scrollBase(s);
+    scrollTo(s, {base.x + delta.width, base.y + delta.height});
 }
 
 void Host::scrollByKey(Point p, HostEvent::ScrollKey key)
 {
     ScrollView* s = scrollViewAt(p);
+    // Keys also work with the pointer outside any scroll view: the front-most one in sight.
+    if (!s && Window::keyWindow())
+        s = frontMostScrollable(*Window::keyWindow());
     if (!s)
         return;
     using Key = HostEvent::ScrollKey;
@@ -307,10 +336,10 @@ void Host::scrollByKey(Point p, HostEvent::ScrollKey key)
     switch (key) {
     case Key::Up:
     case Key::Left:
-        return scrollAt(p, vertical && key == Key::Up ? Size{0, -kLine} : Size{-kLine, 0});
+        return scrollBy(*s, vertical && key == Key::Up ? Size{0, -kLine} : Size{-kLine, 0});
     case Key::Down:
     case Key::Right:
-        return scrollAt(p, vertical && key == Key::Down ? Size{0, kLine} : Size{kLine, 0});
+        return scrollBy(*s, vertical && key == Key::Down ? Size{0, kLine} : Size{kLine, 0});
     case Key::PageUp:
         return scrollTo(*s, along(-page));
     case Key::PageDown:

@@ -60,10 +60,12 @@ public:
     Canvas* lastFrame() { return frame_.get(); }
 
 private:
+    // The scroll view under the pointer that has room to scroll and that nothing covers there.
     ScrollView* scrollViewAt(Point p);
     Point scrollBase(ScrollView& s) const;
     void scrollTo(ScrollView& s, Point target);
     void scrollAt(Point p, Size delta);
+    void scrollBy(ScrollView& s, Size delta);
     void scrollByKey(Point p, HostEvent::ScrollKey key);
     void finish();
 

@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/graphics/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/Paths.h"
 #include "tests/support/TempHome.h"
@@ -199,6 +201,70 @@ TEST_F(HostTest, WheelAndKeysScrollTheScrollViewAndSettleIt)
     advance(1);
     EXPECT_EQ(pages->contentOffset(), (Point{0, 0}));
     EXPECT_EQ(list->contentOffset(), (Point{0, 0}));
+}
+
+TEST_F(HostTest, WheelAndKeysReachOnlyAScrollViewThatNothingCovers)
+{
+    makeWindow();  // a touch pad at the top left, beside the list
+    auto list = std::make_shared<ScrollView>(Rect{0, 150, 320, 400});
+    list->setContentSize({320, 2000});
+    window->addSubview(list);
+    Host host(headless(), {});
+
+    auto screenWide = [](bool interaction) {
+        auto v = std::make_shared<View>(Rect{0, 0, 320, 568});
+        v->setUserInteractionEnabled(interaction);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<View>()> cover;  // put in front of everything; null: none
+        Point pointer;
+        bool wheelScrolls, keyScrolls;
+    };
+    const Case cases[] = {
+        {"nothing in front", {}, {160, 300}, true, true},
+        // Keys fall back to the front-most scroll view in sight; the wheel only turns what it is over.
+        {"pointer beside the list", {}, {60, 70}, false, true},
+        {"a screen-wide view in front", [&] { return screenWide(true); }, {160, 300}, false, false},
+        {"a screen-wide view sliding in",
+         [&] {
+             auto v = screenWide(true);
+             v->setFrame({0, 568, 320, 568});
+             window->addSubview(v);
+             ViewAnimation::begin("slide");
+             ViewAnimation::setDuration(1.0);
+             v->setFrame({0, 0, 320, 568});
+             ViewAnimation::commit();
+             return v;
+         },
+         {160, 300}, false, false},
+        {"a view in front that takes no touches", [&] { return screenWide(false); }, {160, 300}, true, true},
+        {"a view in front beside the pointer",
+         [&] {
+             auto v = screenWide(true);
+             v->setFrame({0, 0, 320, 200});
+             return v;
+         },
+         {160, 300}, true, true},
+    };
+    using K = HostEvent::Kind;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool byKey : {false, true}) {
+            list->setContentOffset({0, 0});
+            std::shared_ptr<View> cover = c.cover ? c.cover() : nullptr;
+            if (cover && !cover->superview())
+                window->addSubview(cover);
+            HostEvent e{byKey ? K::Key : K::Wheel, c.pointer, {0, 40}};
+            e.key = HostEvent::ScrollKey::PageDown;
+            host.handle(e);
+            advance(1.5);
+            EXPECT_EQ(list->contentOffset().y > 0, byKey ? c.keyScrolls : c.wheelScrolls) << (byKey ? "key" : "wheel");
+            if (cover)
+                cover->removeFromSuperview();
+        }
+    }
 }
 
 namespace {
