@@ -1,6 +1,7 @@
 #include "platform/host/SdlWindow.h"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,12 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
 int gSdlUsers = 0;
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using CairoSurface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using SdlSurface = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
 
 // SDL falls back to a driver that shows nothing when no display can be reached.
 bool showsNothing(const char* driver)
@@ -89,7 +99,8 @@ bool startVideo(std::string* error)
         return true;
     // Signals are ours: SIGINT/SIGTERM go through the app's termination path, window or not.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    // The window's own pixels, not a texture on a GPU renderer that SDL would start for them.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -136,17 +147,13 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screen
     (void)screenScale;
 
     w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, SDL_WINDOW_SHOWN);
-    if (!w->window_) {
+    // Frames are drawn whole by Cairo, so they go straight to the window's own pixels: no GPU
+    // renderer to start (under a software GL that alone took a second and 70 MB).
+    if (!w->window_ || !SDL_GetWindowSurface(w->window_)) {
         if (error)
             *error = SDL_GetError();
-        stopVideo();
-        return nullptr;
-    }
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
-    if (!w->renderer_) {
-        if (error)
-            *error = SDL_GetError();
-        SDL_DestroyWindow(w->window_);
+        if (w->window_)
+            SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
         stopVideo();
         return nullptr;
@@ -156,10 +163,6 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screen
 
 SdlWindow::~SdlWindow()
 {
-    if (texture_)
-        SDL_DestroyTexture(texture_);
-    if (renderer_)
-        SDL_DestroyRenderer(renderer_);
     if (window_) {
         SDL_DestroyWindow(window_);
         stopVideo();
@@ -168,21 +171,43 @@ SdlWindow::~SdlWindow()
 
 void SdlWindow::present(const std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride)
 {
-    if (!texture_ || textureW_ != pixelWidth || textureH_ != pixelHeight) {
-        if (texture_)
-            SDL_DestroyTexture(texture_);
-        // Cairo's ARGB32 is a native-endian 32-bit word per pixel, which is SDL's ARGB8888.
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelWidth,
-                                     pixelHeight);
-        textureW_ = pixelWidth;
-        textureH_ = pixelHeight;
-    }
-    if (!texture_)
+    // The surface is made again after the window's size changed.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w <= 0 || surface->h <= 0)
         return;
-    SDL_UpdateTexture(texture_, nullptr, pixels, stride);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    const Uint32 format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // Cairo's RGB24 and ARGB32 are SDL's (X)RGB8888 words: scale straight into the window,
+        // bilinear, as a GPU would.
+        {
+            CairoSurface src(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(pixels), CAIRO_FORMAT_ARGB32,
+                                                                 pixelWidth, pixelHeight, stride));
+            CairoSurface dst(cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),
+                                                                 CAIRO_FORMAT_RGB24, surface->w, surface->h,
+                                                                 surface->pitch));
+            Cairo cr(cairo_create(dst.get()));
+            cairo_scale(cr.get(), static_cast<double>(surface->w) / pixelWidth,
+                        static_cast<double>(surface->h) / pixelHeight);
+            cairo_set_source_surface(cr.get(), src.get(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_BILINEAR);
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr.get());
+        }
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+    } else {
+        // Any other desktop format: SDL converts (and scales, nearest).
+        if (SDL_MUSTLOCK(surface))
+            SDL_UnlockSurface(surface);
+        SdlSurface frame(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels), pixelWidth,
+                                                            pixelHeight, 32, stride, SDL_PIXELFORMAT_ARGB8888));
+        if (!frame)
+            return;
+        SDL_BlitScaled(frame.get(), nullptr, surface, nullptr);
+    }
+    SDL_UpdateWindowSurface(window_);
 }
 
 Point SdlWindow::toPoints(int x, int y) const

@@ -8,8 +8,6 @@
 #include "platform/foundation/Geometry.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace platform {
 
@@ -59,9 +57,6 @@ private:
     Point toPoints(int x, int y) const;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureW_ = 0, textureH_ = 0;
     Size points_;
     double zoom_ = 1;
     bool buttonDown_ = false;
