@@ -49,10 +49,13 @@ public:
         char buf[32] = {};
         if (pid_ > 0 && poll(&p, 1, 15000) == 1 && read(fds[0], buf, sizeof buf - 1) > 0)
             display_ = ":" + std::string(buf, std::strcspn(buf, "\n"));
-        close(fds[0]);
+        // Open until the server ends: a write of its number that finds the pipe closed is fatal to it.
+        numberPipe_ = fds[0];
     }
     ~PrivateXServer()
     {
+        if (numberPipe_ >= 0)
+            close(numberPipe_);
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -63,6 +66,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    int numberPipe_ = -1;
     std::string display_;
 };
 
