@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/PropertyList.h"
@@ -12,16 +13,42 @@ using platform::PropertyList;
 
 namespace {
 
+// The writer leaves NUL characters out of texts and keys.
+json withoutNul(const json& value)
+{
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        std::erase(text, '\0');
+        return text;
+    }
+    if (value.is_array()) {
+        json out = json::array();
+        for (const auto& item : value)
+            out.push_back(withoutNul(item));
+        return out;
+    }
+    if (value.is_object()) {
+        json out = json::object();
+        for (const auto& [key, item] : value.items()) {
+            std::string k = key;
+            std::erase(k, '\0');
+            out[k] = withoutNul(item);
+        }
+        return out;
+    }
+    return value;
+}
+
 void readWriteRead(std::string_view bytes)
 {
     const json value = PropertyList::parse(bytes);
     if (!value.is_array() && !value.is_object())
         return;
-    // "" is the answer for a value with no written form (a non-finite real, a text with NUL).
+    // "" is the answer for a value with no written form (a non-finite real).
     const std::string xml = PropertyList::toXml(value);
     if (xml.empty())
         return;
-    if (PropertyList::parse(xml) != value)
+    if (PropertyList::parse(xml) != withoutNul(value))
         std::abort();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -24,17 +25,30 @@ struct PlistFree {
 };
 using Node = std::unique_ptr<void, PlistFree>;
 
+// The file keeps dates as 32-bit seconds from its epoch (1932 to 2069). A date beyond that (a clock
+// set far ahead) is stored as the nearest one it can hold, so the rest of the file is still written.
 Node makeDate(double unixTime)
 {
     if (!std::isfinite(unixTime))
         return nullptr;
-    double rel = std::floor(unixTime - kPlistEpoch);
-    if (rel < double(std::numeric_limits<int32_t>::min()) || rel > double(std::numeric_limits<int32_t>::max()))
-        return nullptr;
-    double usec = std::round((unixTime - kPlistEpoch - rel) * 1e6);
+    constexpr double kFirst = double(std::numeric_limits<int32_t>::min());
+    constexpr double kLast = double(std::numeric_limits<int32_t>::max());
+    const double fromEpoch = std::clamp(unixTime - kPlistEpoch, kFirst, kLast);
+    const double rel = std::floor(fromEpoch);
+    double usec = std::round((fromEpoch - rel) * 1e6);
     if (usec >= 1e6)
         usec = 999999;
     return Node(plist_new_date(int32_t(rel), int32_t(usec)));
+}
+
+// A NUL would end the text in the file; only the NULs are dropped, not the value or the file.
+std::string withoutNul(const std::string& text)
+{
+    if (text.find('\0') == std::string::npos)
+        return text;
+    std::string out = text;
+    std::erase(out, '\0');
+    return out;
 }
 
 Node toNode(const json& v, int depth)
@@ -53,10 +67,7 @@ Node toNode(const json& v, int depth)
         return std::isfinite(d) ? Node(plist_new_real(d)) : nullptr;
     }
     case json::value_t::string: {
-        const auto& s = v.get_ref<const std::string&>();
-        if (s.find('\0') != std::string::npos)  // would be cut short
-            return nullptr;
-        return Node(plist_new_string(s.c_str()));
+        return Node(plist_new_string(withoutNul(v.get_ref<const std::string&>()).c_str()));
     }
     case json::value_t::binary: {
         const auto& b = v.get_binary();
@@ -75,12 +86,10 @@ Node toNode(const json& v, int depth)
     case json::value_t::object: {
         Node dict(plist_new_dict());
         for (const auto& [key, item] : v.items()) {
-            if (key.find('\0') != std::string::npos)
-                return nullptr;
             Node n = toNode(item, depth + 1);
             if (!n)
                 return nullptr;
-            plist_dict_set_item(dict.get(), key.c_str(), n.release());
+            plist_dict_set_item(dict.get(), withoutNul(key).c_str(), n.release());
         }
         return dict;
     }
@@ -336,12 +345,10 @@ bool PropertyList::writeDictionary(const std::string& path, const json& dict, co
         return false;
     Node root(plist_new_dict());
     for (const auto& [key, item] : dict.items()) {
-        if (key.find('\0') != std::string::npos)
-            return false;
         Node n = dateKeys.count(key) && item.is_number() ? makeDate(item.get<double>()) : toNode(item, 1);
         if (!n)
             return false;
-        plist_dict_set_item(root.get(), key.c_str(), n.release());
+        plist_dict_set_item(root.get(), withoutNul(key).c_str(), n.release());
     }
     std::string xml = nodeToXml(root.get());
     return !xml.empty() && files::writeAtomically(path, xml);

@@ -13,7 +13,9 @@ namespace platform {
 // plist -> json: dictionary -> object, array -> array, string -> text, integer -> number,
 // real -> number, boolean -> bool, date -> Unix time (number), data -> binary, uid -> number.
 // json -> plist: the reverse; null has no plist form, so a value holding a null anywhere
-// cannot be written.
+// cannot be written. NUL characters are left out of texts and keys, and dates beyond the
+// file's range (1932 to 2069) are stored as its nearest one, so one such value never costs
+// the whole file.
 class PropertyList {
 public:
     // The file's top-level value; null when the file is missing or not a property list.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <string>
 
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -55,7 +57,6 @@ TEST_F(PropertyListTest, WritingANullOrAScalarFailsAndKeepsTheOldFile)
     EXPECT_FALSE(PropertyList::writeFile(path("list"), json::array({{{"a", nullptr}}})));
     EXPECT_FALSE(PropertyList::writeFile(path("list"), nullptr));
     EXPECT_FALSE(PropertyList::writeFile(path("list"), "text"));
-    EXPECT_FALSE(PropertyList::writeFile(path("list"), json::array({std::string("a\0b", 3)})));
     EXPECT_EQ(PropertyList::readArray(path("list")), good);
 
     // Into a folder that does not exist: nothing written, nothing created.
@@ -64,6 +65,26 @@ TEST_F(PropertyListTest, WritingANullOrAScalarFailsAndKeepsTheOldFile)
 
     for (const auto& entry : std::filesystem::directory_iterator(home.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(PropertyListTest, ATextWithNulLosesOnlyTheNulNotTheFile)
+{
+    using namespace std::string_literals;
+    const json list = json::array({{{"name", "App\0 One"s}, {"appId", "1"}}, {{"k\0ey"s, "v"}}});
+    ASSERT_TRUE(PropertyList::writeFile(path("moreAppsDataList"), list));
+    EXPECT_EQ(PropertyList::readArray(path("moreAppsDataList")),
+              json::parse(R"([{"name":"App One","appId":"1"},{"key":"v"}])"));
+}
+
+TEST_F(PropertyListTest, DatesBeyondTheFilesRangeAreStoredAsItsNearestOne)
+{
+    // The file counts 32-bit seconds from 2001-01-01: 1932-12-13T20:45:52Z to 2069-01-19T03:14:07Z.
+    const json dict = {{"ahead", 4'102'444'800.0}, {"behind", -2'208'988'800.0}, {"within", 1'700'000'000.5}, {"n", 1}};
+    ASSERT_TRUE(PropertyList::writeDictionary(path("d.plist"), dict, {"ahead", "behind", "within"}));
+    std::set<std::string> dates;
+    const json back = PropertyList::readDictionary(path("d.plist"), dates);
+    EXPECT_EQ(back, json({{"ahead", 3'125'790'847.0}, {"behind", -1'169'176'448.0}, {"within", 1'700'000'000.0}, {"n", 1}}));
+    EXPECT_EQ(dates, (std::set<std::string>{"ahead", "behind", "within"}));
 }
 
 TEST_F(PropertyListTest, DatesAndDataBecomeUnixTimesAndBinary)

@@ -113,6 +113,19 @@ TEST(UserDefaultsTest, AValueHoldingANullIsRefusedAndTheOldValueStays)
     EXPECT_TRUE(d.synchronize());
 }
 
+TEST(UserDefaultsTest, ADateFromAClockFarAheadDoesNotCostTheOtherKeys)
+{
+    testing_support::TempHome home;
+    auto& d = UserDefaults::standard();
+    d.setBool("isFirstTime", true);
+    d.setDate("appOpenTime", 4'102'444'800.0);  // 2100-01-01
+    ASSERT_TRUE(d.synchronize());
+
+    auto& e = restart();
+    EXPECT_TRUE(e.boolForKey("isFirstTime"));
+    EXPECT_EQ(e.dateForKey("appOpenTime"), 3'125'790'847.0) << "the latest date the file can hold";
+}
+
 TEST(UserDefaultsTest, ADamagedFileStartsEmptyAndIsKeptAside)
 {
     std::string hidden = "<!--", deep;
