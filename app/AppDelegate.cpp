@@ -220,7 +220,7 @@ bool AppDelegate::isDataLoadFromServer()
     if (!storeHasCatalogue())
         return true;
     auto lastSync = platform::UserDefaults::standard().dateForKey("SYNC_TIME");
-    return !lastSync || platform::Dates::secondsSince(*lastSync) >= kSyncInterval;
+    return !lastSync || platform::Dates::hasElapsed(*lastSync, kSyncInterval);
 }
 
 void AppDelegate::wallpaperDataLoad()

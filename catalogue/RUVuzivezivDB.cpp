@@ -572,7 +572,7 @@ bool RUVuzivezivDB::isCategoryDataLoad(const std::string& categoryId)
     if (rows.empty()) return true;
     // A stamp that does not parse ("(null)" included) is older than any limit.
     const auto stamp = platform::Dates::parseGmt(rows[0].value("sync_time", ""));
-    if (stamp && platform::Dates::secondsSince(*stamp) < kListLifetime) return false;
+    if (stamp && !platform::Dates::hasElapsed(*stamp, kListLifetime)) return false;
 
     if (categoryId == kHomeCategory) deleteHomeCategoryData(categoryId);
     return true;

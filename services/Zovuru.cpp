@@ -125,9 +125,10 @@ void Zovuru::getMoreAppsData()
 void Zovuru::insertUserStayTime()
 {
     auto& defaults = UserDefaults::standard();
-    // Without an open time (never started) the stretch counts as nothing.
+    // Without an open time (never started) the stretch counts as nothing, and so does one that
+    // ends before it began (the clock was set back meanwhile).
     const auto opened = defaults.dateForKey("appOpenTime");
-    const double seconds = opened ? platform::Dates::secondsSince(*opened) : 0.0;
+    const double seconds = opened ? std::max(0.0, platform::Dates::secondsSince(*opened)) : 0.0;
     char text[64];
     std::snprintf(text, sizeof text, "%f", seconds);
     json params = {{"stayTime", text}};

@@ -31,7 +31,7 @@ bool ZovuruRater::ratingDue()
     }
     if (defaults.boolForKey(kCancel) && !defaults.boolForKey(kRemind))
         return false;
-    return platform::Dates::secondsSince(*since) >= kWait;
+    return platform::Dates::hasElapsed(*since, kWait);
 }
 
 void ZovuruRater::showRateView()

@@ -14,6 +14,13 @@ public:
     // Seconds from `from` to `to` (negative when `to` is earlier).
     static double secondsBetween(double from, double to) { return to - from; }
     static double secondsSince(double date) { return now() - date; }
+    // Whether `seconds` have passed since `date`. A date still to come counts as passed: it was
+    // stamped by a clock set ahead, and must not hold off what is due until the clock catches up.
+    static bool hasElapsed(double date, double seconds)
+    {
+        const double age = secondsSince(date);
+        return age >= seconds || age < 0;
+    }
 
     // "yyyy-MM-dd HH:mm:ss" in GMT.
     static std::string formatGmt(double date);

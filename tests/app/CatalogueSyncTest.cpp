@@ -60,7 +60,8 @@ TEST_F(CatalogueSyncTest, TheDueTestIsADayAfterTheLastCatalogue)
         std::optional<double> secondsAgo;
         bool due;
     };
-    const Case cases[] = {{86399, false}, {86400, true}, {60, false}, {std::nullopt, true}};
+    // A stamp ahead of the clock was made by a clock set ahead once: due, not a wait until then.
+    const Case cases[] = {{86399, false}, {86400, true}, {60, false}, {std::nullopt, true}, {-3600, true}};
     auto sync = std::make_shared<AppDelegate>();
     seedCatalogue(0);
     for (const auto& c : cases) {

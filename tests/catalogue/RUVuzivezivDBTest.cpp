@@ -341,7 +341,9 @@ TEST_F(StoreTest, ListIsFreshUntil86400SecondsAfterItsStamp)
     db().insertCategoryImage(json::array({image("1", "77")}));
     EXPECT_TRUE(db().isCategoryDataLoad("77")) << "images but no category row";
 
-    for (const char* stamp : {"(null)", "", "2023-11-14", "2023-02-30 00:00:00", "2023-11-14T22:13:20"}) {
+    // A stamp ahead of the clock (set ahead when it was made) is due too.
+    for (const char* stamp :
+         {"(null)", "", "2023-11-14", "2023-02-30 00:00:00", "2023-11-14T22:13:20", "2024-11-14 22:13:20"}) {
         db().insertStatementExicute("UPDATE hd_wallpaper_categories SET sync_time = ? WHERE id = ?", {stamp, "5"});
         EXPECT_TRUE(db().isCategoryDataLoad("5")) << stamp;
     }

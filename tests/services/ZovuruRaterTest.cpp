@@ -91,6 +91,14 @@ TEST_F(ZovuruRaterTest, FirstCheckOnlyStartsTheWaitAndThePromptComesAtAFullDay)
     EXPECT_EQ(alert->buttonTitle(1), "Rate It Now");
 }
 
+TEST_F(ZovuruRaterTest, AStartOfTheWaitAheadOfTheClockIsDue)
+{
+    // Stamped while the clock was set a year ahead: the prompt must not wait for that year.
+    defaults().setDate("storeDate", clock().now() + 365 * 86400.0);
+    check();
+    EXPECT_NE(prompt(), nullptr);
+}
+
 TEST_F(ZovuruRaterTest, LaterWaitsAnotherDayFromTheAnswer)
 {
     check();

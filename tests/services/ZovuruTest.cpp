@@ -110,6 +110,15 @@ TEST_F(ZovuruTest, StayTimeCountsFromTheLastStartAndCarriesTheTokenWhenThereIsOn
     EXPECT_EQ(appData(6), json({{"stayTime", "3.000000"}, {"DeviceToken", "ab12cd"}}));
 }
 
+TEST_F(ZovuruTest, AClockSetBackDuringTheStayReportsNoNegativeTime)
+{
+    Zovuru::startWithApplicationId("1000000001");
+    clock().set(clock().now() - 2 * 86400.0);
+    Zovuru::insertUserStayTime();
+    ASSERT_EQ(fake->count(), 3u);
+    EXPECT_EQ(appData(2), json({{"stayTime", "0.000000"}}));
+}
+
 TEST_F(ZovuruTest, AReportedStretchIsNotReportedAgain)
 {
     // Quitting from the foreground reports on the way to the background and again at the end.
