@@ -83,6 +83,12 @@ std::string AppHome::preferencesDirectory() { return files::join(preparedRoot(),
 
 namespace files {
 
+namespace {
+// Our own, followed by mkstemp's six characters: the start-up sweep must know our temporaries from
+// those of other programs that share the home.
+constexpr std::string_view kTemporaryMark = ".hdw-tmp-";
+}  // namespace
+
 bool exists(const std::string& path)
 {
     std::error_code ec;
@@ -141,7 +147,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || isDirectory(path))
         return false;
-    std::string tmpl = path + ".tmp-XXXXXX";
+    std::string tmpl = path + std::string(kTemporaryMark) + "XXXXXX";
     int fd = mkstemp(tmpl.data());  // private to the user (0600)
     if (fd < 0)
         return false;
@@ -164,8 +170,6 @@ bool writeAtomically(const std::string& path, const std::string& bytes)
 }
 
 namespace {
-
-constexpr std::string_view kTemporaryMark = ".tmp-";  // followed by mkstemp's six characters
 
 bool isLeftoverName(const std::string& name)
 {

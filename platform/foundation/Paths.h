@@ -29,10 +29,11 @@ bool copyFile(const std::string& from, const std::string& to);
 // Moves a file that cannot be used to path + ".damaged" (in place of an earlier one), so it is kept
 // for recovery rather than overwritten. The new path, or "" when it could not be moved.
 std::string setAside(const std::string& path);
-// Writes through a temporary file ("<path>.tmp-XXXXXX") and a rename, so readers never see half a file.
+// Writes through a temporary file ("<path>.hdw-tmp-XXXXXX") and a rename, so readers never see half a file.
 bool writeAtomically(const std::string& path, const std::string& bytes);
-// Removes, anywhere under `dir`, the temporary files that writes killed half-way left behind.
-// Only those older than `minAgeSeconds` go, so a write still running elsewhere keeps its file.
+// Removes, anywhere under `dir`, the temporary files that our writes killed half-way left behind
+// (never another program's). Only those older than `minAgeSeconds` go, so a write still running
+// elsewhere keeps its file.
 void removeLeftoverTemporaries(const std::string& dir, double minAgeSeconds = 60);
 std::optional<std::string> read(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);

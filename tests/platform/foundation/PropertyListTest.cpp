@@ -64,7 +64,7 @@ TEST_F(PropertyListTest, WritingANullOrAScalarFailsAndKeepsTheOldFile)
     EXPECT_FALSE(files::exists(path("missing")));
 
     for (const auto& entry : std::filesystem::directory_iterator(home.path()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("tmp-"), std::string::npos) << entry.path();
 }
 
 TEST_F(PropertyListTest, ATextWithNulLosesOnlyTheNulNotTheFile)

@@ -337,14 +337,17 @@ TEST(HostConfigure, StartUpRemovesTheLeftoversOfKilledWritesInTheHome)
         std::string path;
         bool old, removed;
     } cases[] = {
-        {files::join(caches, "HD Wallpapers/BannerAdAdvitiserList.tmp-Ab3dE9"), true, true},
-        {files::join(prefs, "UserDefaults.plist.tmp-QWERTY"), true, true},
-        {files::join(home.path(), "Library/local-notifications.json.tmp-x1y2z3"), true, true},
-        {files::join(prefs, "UserDefaults.plist.tmp-ZXCVBN"), false, false},  // a write still running
+        {files::join(caches, "HD Wallpapers/BannerAdAdvitiserList.hdw-tmp-Ab3dE9"), true, true},
+        {files::join(prefs, "UserDefaults.plist.hdw-tmp-QWERTY"), true, true},
+        {files::join(home.path(), "Library/local-notifications.json.hdw-tmp-x1y2z3"), true, true},
+        {files::join(prefs, "UserDefaults.plist.hdw-tmp-ZXCVBN"), false, false},  // a write still running
         {files::join(caches, "HD Wallpapers/BannerAdAdvitiserList"), true, false},
-        {files::join(caches, "notes.tmp-abc"), true, false},
-        {files::join(caches, "notes.tmp-abcdefg"), true, false},
-        {files::join(caches, "notes.tmp-ab.def"), true, false},
+        // Other programs' temporaries, in a home shared with them.
+        {files::join(caches, "notes.tmp-Ab3dE9"), true, false},
+        {files::join(home.path(), "Documents/report.odt.tmp-x1y2z3"), true, false},
+        {files::join(caches, "notes.hdw-tmp-abc"), true, false},
+        {files::join(caches, "notes.hdw-tmp-abcdefg"), true, false},
+        {files::join(caches, "notes.hdw-tmp-ab.def"), true, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(files::writeAtomically(c.path, "x")) << c.path;
