@@ -199,14 +199,17 @@ std::string nodeToXml(plist_t node)
 }
 
 // The XML reader and the node tree's release both recurse, so a file nested deeper than we
-// ever write is refused before it reaches them. Depth is counted on the markup the reader sees:
-// comments, CDATA sections, processing instructions and declarations hide nothing from the count.
+// ever write is refused before it reaches them; and the reader slows far faster than a wide file
+// grows, so one with more elements than we ever write is refused too. Both are counted on the
+// markup the reader sees: comments, CDATA sections, processing instructions and declarations hide
+// nothing from the count.
 // Anything whose extent another reader could see differently (a '<' inside a quoted value, a
 // processing instruction or a declaration; an unclosed construct; a stray closing tag) is refused.
-bool nestingWithinLimit(std::string_view xml)
+bool withinLimits(std::string_view xml)
 {
     constexpr auto npos = std::string_view::npos;
     int depth = 0;
+    std::size_t elements = 0;
     std::size_t i = 0;
     // Moves past the first `end` from `from`; false when there is none or `<` comes first
     // (where `allowLt` is false).
@@ -267,6 +270,8 @@ bool nestingWithinLimit(std::string_view xml)
         const std::size_t nameEnd = tag.find_first_of(" \t\r\n/");
         const std::string_view name = tag.substr(0, nameEnd);
         i = j + 1;
+        if (!closing && ++elements > PropertyList::kMaxElements)
+            return false;
         if (name != "array" && name != "dict")
             continue;
         if (closing) {
@@ -281,7 +286,7 @@ bool nestingWithinLimit(std::string_view xml)
 
 json parseBytes(std::string_view bytes, std::set<std::string>* dateKeys)
 {
-    if (bytes.empty() || bytes.size() > PropertyList::kMaxFileBytes || !nestingWithinLimit(bytes))
+    if (bytes.empty() || bytes.size() > PropertyList::kMaxFileBytes || !withinLimits(bytes))
         return nullptr;
     plist_t root = nullptr;
     plist_from_xml(bytes.data(), uint32_t(bytes.size()), &root);

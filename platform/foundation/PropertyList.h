@@ -34,11 +34,14 @@ public:
 
     // XML text of any value that has a plist form; "" when it has none.
     static std::string toXml(const json& value);
-    // Parses XML property-list text; null when it is not one (or is nested absurdly deep).
+    // Parses XML property-list text; null when it is not one (or is nested absurdly deep, or
+    // holds more than kMaxElements elements).
     static json parse(std::string_view bytes);
 
     // Largest file read (a corrupt or hostile file is refused, not loaded whole).
     static constexpr std::size_t kMaxFileBytes = 64u << 20;
+    // Far more elements than any file we write holds (the longest cached list has a few thousand).
+    static constexpr std::size_t kMaxElements = 100'000;
 };
 
 }  // namespace platform

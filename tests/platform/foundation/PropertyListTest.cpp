@@ -118,6 +118,22 @@ TEST_F(PropertyListTest, AbsurdNestingIsRefusedBeforeItCanExhaustTheStack)
     EXPECT_EQ(PropertyList::parse(wide + "</array></plist>").size(), 2000u);  // siblings are no depth
 }
 
+TEST_F(PropertyListTest, AFileFarWiderThanAnyWeWriteIsRefused)
+{
+    auto list = [](int n) {
+        std::string xml = "<plist><array>";
+        for (int i = 0; i < n; ++i)
+            xml += "<string>x</string>";
+        return xml + "</array></plist>";
+    };
+    EXPECT_EQ(PropertyList::parse(list(99'000)).size(), 99'000u);
+    EXPECT_TRUE(PropertyList::parse(list(101'000)).is_null());
+    std::string dict = "<plist><dict>";  // keys count as elements too
+    for (int i = 0; i < 60'000; ++i)
+        dict += "<key>k" + std::to_string(i) + "</key><true/>";
+    EXPECT_TRUE(PropertyList::parse(dict + "</dict></plist>").is_null());
+}
+
 TEST_F(PropertyListTest, NestingIsCountedOnTheMarkupTheReaderSees)
 {
     auto repeat = [](const std::string& s, int n) {

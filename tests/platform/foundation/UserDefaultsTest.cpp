@@ -133,7 +133,10 @@ TEST(UserDefaultsTest, ADamagedFileStartsEmptyAndIsKeptAside)
         hidden += "</array>";
         deep += "<array>";
     }
-    const std::string damaged[] = {"<plist><dict><key>a</key>", hidden + "-->" + deep};
+    std::string wide = "<plist><dict>";  // far more keys than we ever write: refused, not loaded for minutes
+    for (int i = 0; i < 60'000; ++i)
+        wide += "<key>k" + std::to_string(i) + "</key><true/>";
+    const std::string damaged[] = {"<plist><dict><key>a</key>", hidden + "-->" + deep, wide + "</dict></plist>"};
     for (const auto& bytes : damaged) {
         testing_support::TempHome home;
         ASSERT_TRUE(platform::files::writeAtomically(UserDefaults::filePath(), bytes));
