@@ -29,45 +29,57 @@ void send(const std::string& method, const json& params)
     request->initwithData_withMethod(params, method);
 }
 
-bool holdsNull(const json& v)
+// A value the readers of the cache can take as text: no null, no list or dictionary.
+bool isPlain(const json& v) { return v.is_string() || v.is_number() || v.is_boolean(); }
+
+bool isPlainRecord(const json& record)
 {
-    if (v.is_null())
-        return true;
-    if (v.is_structured())
-        for (const auto& item : v)
-            if (holdsNull(item))
-                return true;
-    return false;
+    return std::all_of(record.begin(), record.end(), [](const json& v) { return isPlain(v); });
 }
 
-// The records of a list part that can be used and stored: dictionaries without nulls.
-json usableRecords(const json& list)
+// The keys the app reads of each cached entry. Only these are kept: an entry with a million other
+// keys would make its cache file, and every launch that reads it, huge.
+using Keys = std::initializer_list<const char*>;
+constexpr Keys kAdvertiserKeys = {"advertiser_name", "priority_serial"};
+constexpr Keys kTextAdKeys = {"appId", "app_urlscheme"};
+constexpr Keys kFeatureAppKeys = {"appId", "app_itunesLink", "app_urlscheme", "imagelink", "cancel_position"};
+
+// The records of a list part that can be used and stored: dictionaries cut to `keys`, each of
+// them holding a plain value where present.
+json usableRecords(const json& list, Keys keys)
 {
     json out = json::array();
-    for (const auto& record : list)
-        if (record.is_object() && !holdsNull(record))
-            out.push_back(record);
+    for (const auto& record : list) {
+        if (!record.is_object())
+            continue;
+        json kept = json::object();
+        for (const char* key : keys)
+            if (auto it = record.find(key); it != record.end())
+                kept[key] = *it;
+        if (isPlainRecord(kept))
+            out.push_back(std::move(kept));
+    }
     return out;
 }
 
 // A list part present, of the right kind and with at least one usable record.
-std::optional<json> listPart(const json& data, const char* key)
+std::optional<json> listPart(const json& data, const char* key, Keys keys)
 {
     const json& part = JsonValue::member(data, key);
     if (!part.is_array() || part.empty())
         return std::nullopt;
-    json records = usableRecords(part);
+    json records = usableRecords(part, keys);
     if (records.empty())
         return std::nullopt;
     return records;
 }
 
-// The advertiser lists are walked entry by entry on every ad request; a server list longer than
-// any real one is cut to its first entries.
-json capped(json list)
+// A server list longer than any real one is cut to its first entries. The advertiser lists are
+// walked entry by entry on every ad request, so theirs is the shorter cap.
+json capped(json list, std::size_t limit)
 {
-    if (list.size() > Zovuru::kMaxAdvertiserEntries)
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(Zovuru::kMaxAdvertiserEntries), list.end());
+    if (list.size() > limit)
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(limit), list.end());
     return list;
 }
 
@@ -150,27 +162,28 @@ void Zovuru::returnResult(const json& data)
     if (homeNLock.is_array() && !homeNLock.empty())
         homeAndLockScreenSetUp(homeNLock);
 
-    if (auto list = listPart(data, "bannerAd")) {
-        ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList", capped(sortedByPriority(*list)));
+    if (auto list = listPart(data, "bannerAd", kAdvertiserKeys)) {
+        ReadNWrite::writeToDucumentDirectory("BannerAdAdvitiserList",
+                                             capped(sortedByPriority(*list), kMaxAdvertiserEntries));
         platform::NotificationCenter::defaultCenter().post("bannerUpdateList");
     }
 
-    if (auto list = listPart(data, "fullViewAd"))
+    if (auto list = listPart(data, "fullViewAd", kAdvertiserKeys))
         ReadNWrite::writeToDucumentDirectory("fullViewAdComanySerialList",
-                                             capped(filterAdList(sortedByPriority(*list))));
+                                             capped(filterAdList(sortedByPriority(*list)), kMaxAdvertiserEntries));
 
-    if (auto list = listPart(data, "textAd"))
-        ReadNWrite::writeToDucumentDirectory("textAdList", filterTextAd(*list));
+    if (auto list = listPart(data, "textAd", kTextAdKeys))
+        ReadNWrite::writeToDucumentDirectory("textAdList", capped(filterTextAd(*list), kMaxListEntries));
 
     const json& moreApps = JsonValue::member(data, "moreApps");
     if (moreApps.is_object() && !moreApps.empty())
         moreAppsDataParse(moreApps);
 
-    if (auto list = listPart(data, "featureApp")) {
+    if (auto list = listPart(data, "featureApp", kFeatureAppKeys)) {
         const json& first = (*list)[0];
         if (!isAppInstalled(JsonValue::textValue(JsonValue::member(first, "app_urlscheme")))) {
             featureAdImageLoad_withUrl("featureAppImage", JsonValue::textValue(JsonValue::member(first, "imagelink")));
-            ReadNWrite::writeToDucumentDirectory("featureAdList", *list);
+            ReadNWrite::writeToDucumentDirectory("featureAdList", capped(*list, kMaxListEntries));
         }
     }
 
@@ -248,7 +261,7 @@ void Zovuru::moreAppsDataParse(const json& moreApps)
         if (!results[i].is_object())
             continue;
         json entry = moreAppEntry(results[i]);
-        if (holdsNull(entry) || isOwnApp(JsonValue::member(entry, "appId")))
+        if (!isPlainRecord(entry) || isOwnApp(JsonValue::member(entry, "appId")))
             continue;
         const json& schemes = JsonValue::member(entry, "urlSchemes");
         if (schemes.is_string() && isAppInstalled(schemes.get<std::string>()))
@@ -259,7 +272,7 @@ void Zovuru::moreAppsDataParse(const json& moreApps)
     for (auto& entry : installed)
         notInstalled.push_back(std::move(entry));
     if (!notInstalled.empty())
-        ReadNWrite::writeToDucumentDirectory("moreAppsDataList", notInstalled);
+        ReadNWrite::writeToDucumentDirectory("moreAppsDataList", capped(std::move(notInstalled), kMaxListEntries));
 }
 
 void Zovuru::featureAdImageLoad_withUrl(const std::string& name, const std::string& url)

@@ -17,6 +17,8 @@ public:
 
     // Longest banner or full-screen advertiser list kept (the server's first entries by priority).
     static constexpr std::size_t kMaxAdvertiserEntries = 32;
+    // Longest text-ad, more-apps or featured-app list kept (its first entries).
+    static constexpr std::size_t kMaxListEntries = 200;
 
     // Notes the open time, makes the cache folder and sends "getAppSettings" and "getMorsApps".
     static void startWithApplicationId(const std::string& appId);

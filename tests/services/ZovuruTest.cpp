@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dates.h"
@@ -181,22 +182,59 @@ TEST_F(ZovuruTest, AdListsAreSortedStablyWithOneNoticeAndFilteredForTheDevice)
     EXPECT_EQ(list("fullViewAdComanySerialList"), json::array()) << "written also when nothing is left";
 }
 
-TEST_F(ZovuruTest, AdvertiserListsLongerThanAnyRealOneAreCutToTheirFirstEntries)
+TEST_F(ZovuruTest, ListsLongerThanAnyRealOneAreCutToTheirFirstEntries)
 {
-    json data = {{"bannerAd", json::array()}, {"fullViewAd", json::array()}};
+    json data = {{"bannerAd", json::array()}, {"fullViewAd", json::array()}, {"textAd", json::array()},
+                 {"featureApp", json::array()}, {"moreApps", {{"results", json::array()}}}};
     for (int i = 0; i < 1000; ++i) {
         // The highest priorities come last in the reply: the cut happens after sorting.
-        const std::string serial = std::to_string(1000 - i);
+        const std::string serial = std::to_string(1000 - i), n = std::to_string(i);
         data["bannerAd"].push_back({{"advertiser_name", "admob"}, {"priority_serial", serial}});
         data["fullViewAd"].push_back({{"advertiser_name", "playhaven"}, {"priority_serial", serial}});
+        data["textAd"].push_back({{"appId", n}, {"app_urlscheme", "s" + n}});
+        data["featureApp"].push_back({{"appId", n}, {"app_urlscheme", "s" + n}});
+        data["moreApps"]["results"].push_back({{"artworkUrl60", "https://x/" + n}, {"bundleId", "b" + n}});
     }
     Zovuru::sharedZovuru()->returnResult(data);
-    for (const char* name : {"BannerAdAdvitiserList", "fullViewAdComanySerialList"}) {
+    const std::tuple<const char*, const char*, std::size_t, std::string> cases[] = {
+        {"BannerAdAdvitiserList", "priority_serial", 32, "32"},
+        {"fullViewAdComanySerialList", "priority_serial", 32, "32"},
+        {"textAdList", "appId", 200, "199"},
+        {"featureAdList", "appId", 200, "199"},
+        {"moreAppsDataList", "bundleId", 200, "b200"},  // the first record is the publisher's
+    };
+    for (const auto& [name, key, size, last] : cases) {
         const json stored = list(name);
-        ASSERT_EQ(stored.size(), Zovuru::kMaxAdvertiserEntries) << name;
-        EXPECT_EQ(stored[0]["priority_serial"], "1") << name;
-        EXPECT_EQ(stored.back()["priority_serial"], std::to_string(Zovuru::kMaxAdvertiserEntries)) << name;
+        ASSERT_EQ(stored.size(), size) << name;
+        EXPECT_EQ(platform::JsonValue::textValue(stored.back()[key]), last) << name;
     }
+}
+
+TEST_F(ZovuruTest, CachedEntriesKeepOnlyTheKeysTheAppReads)
+{
+    // An entry as wide as the reply allows must not make a cache file, and every read of it, as wide.
+    json extra = json::object();
+    for (int i = 0; i < 20'000; ++i)
+        extra["k" + std::to_string(i)] = "v";
+    auto wide = [&](json entry) {
+        entry.update(extra);
+        return entry;
+    };
+    json data = {
+        {"bannerAd", {wide({{"advertiser_name", "admob"}, {"priority_serial", "1"}}),
+                      {{"advertiser_name", json::array({"iad"})}, {"priority_serial", "2"}}}},
+        {"fullViewAd", {wide({{"advertiser_name", "revmob"}, {"priority_serial", 1}})}},
+        {"textAd", {wide({{"appId", "3"}, {"app_urlscheme", "other"}})}},
+        {"featureApp", {wide({{"appId", "8"}, {"app_itunesLink", "https://store/8"}, {"app_urlscheme", "feat"},
+                              {"imagelink", "https://img.test/f.png"}, {"cancel_position", "left"}})}},
+    };
+    Zovuru::sharedZovuru()->returnResult(data);
+    EXPECT_EQ(list("BannerAdAdvitiserList"), json::parse(R"([{"advertiser_name":"admob","priority_serial":"1"}])"))
+        << "an entry whose read value is a list is no entry";
+    EXPECT_EQ(list("fullViewAdComanySerialList"), json::parse(R"([{"advertiser_name":"revmob","priority_serial":1}])"));
+    EXPECT_EQ(list("textAdList"), json::parse(R"([{"appId":"3","app_urlscheme":"other"}])"));
+    EXPECT_EQ(list("featureAdList"), json::parse(R"([{"appId":"8","app_itunesLink":"https://store/8","app_urlscheme":"feat",
+                                                     "imagelink":"https://img.test/f.png","cancel_position":"left"}])"));
 }
 
 TEST_F(ZovuruTest, TextAdsForTheAppItselfOrInstalledAppsAreDropped)
@@ -204,8 +242,8 @@ TEST_F(ZovuruTest, TextAdsForTheAppItselfOrInstalledAppsAreDropped)
     defaults().setString("applicationId", "1000000001");
     installed = {"installed://"};
     handle(R"({"textAd":[{"appId":1000000001,"app_urlscheme":"self"},{"appId":"2","app_urlscheme":"installed"},
-                         {"appId":"3","app_urlscheme":"other","extra":"kept"}]})");
-    EXPECT_EQ(list("textAdList"), json::parse(R"([{"appId":"3","app_urlscheme":"other","extra":"kept"}])"));
+                         {"appId":"3","app_urlscheme":"other"}]})");
+    EXPECT_EQ(list("textAdList"), json::parse(R"([{"appId":"3","app_urlscheme":"other"}])"));
     handle(R"({"textAd":[{"appId":"1000000001"}]})");
     EXPECT_EQ(list("textAdList"), json::array());
 }
