@@ -1,5 +1,7 @@
 #include "services/util/ReadNWrite.h"
 
+#include <string_view>
+
 #include <openssl/evp.h>
 
 #include "platform/foundation/Bundle.h"
@@ -7,6 +9,16 @@
 #include "platform/foundation/PropertyList.h"
 
 namespace {
+
+// The store lies in the Caches folder too, and so does everything SQLite and the start-up checks keep
+// beside it ("-journal", "-wal", ".damaged", write temporaries): all named after it. A folder of such
+// a name would break the store, or never be made.
+constexpr std::string_view kStoreFileName = "RUVuziveziv.sqlite";
+
+bool isCacheFolderName(const std::string& name)
+{
+    return platform::files::isSingleName(name) && !name.starts_with(kStoreFileName);
+}
 
 bool isPlainName(const std::string& name)
 {
@@ -63,7 +75,7 @@ std::string ReadNWrite::cacheFolderName()
 {
     const auto& bundle = platform::Bundle::main();
     for (const std::string& name : {bundle.infoString("CFBundleDisplayName"), bundle.bundledInfoString("CFBundleDisplayName")})
-        if (platform::files::isSingleName(name))
+        if (isCacheFolderName(name))
             return name;
     return "HD Wallpapers";
 }

@@ -19,7 +19,8 @@ public:
     static json readFromDoucmentDirectory(const std::string& fileName);
 
     // The cache folder's name: the display name, or the bundled one when an override made it
-    // something that is not a single folder name ("", ".", "..", with "/" or NUL).
+    // something that is not a single folder name ("", ".", "..", with "/" or NUL) or a name of the
+    // store's files beside it ("RUVuziveziv.sqlite", "RUVuziveziv.sqlite-journal", ...).
     static std::string cacheFolderName();
     // Caches/<cacheFolderName()>.
     static std::string cacheFolderPath();

@@ -47,11 +47,14 @@ TEST_F(ReadNWriteTest, AFileNestedDeepBehindACommentReadsAsNoList)
     EXPECT_TRUE(ReadNWrite::readFromDoucmentDirectory("BannerAdAdvitiserList").is_null());
 }
 
-TEST_F(ReadNWriteTest, ADisplayNameThatIsNoSingleFolderNameFallsBackToTheBundledOne)
+TEST_F(ReadNWriteTest, ADisplayNameThatIsNoSingleFolderNameOrAStoreFileFallsBackToTheBundledOne)
 {
     const std::string bundled = platform::Bundle::main().bundledInfoString("CFBundleDisplayName");
     ASSERT_FALSE(bundled.empty());
-    const std::string refused[] = {"", ".", "..", "../../escape", "a/b", "/abs", std::string("nul\0x", 5)};
+    const std::string refused[] = {"", ".", "..", "../../escape", "a/b", "/abs", std::string("nul\0x", 5),
+                                   // the store and the files kept beside it in the same folder
+                                   "RUVuziveziv.sqlite", "RUVuziveziv.sqlite-journal", "RUVuziveziv.sqlite-wal",
+                                   "RUVuziveziv.sqlite.damaged"};
     for (const auto& name : refused) {
         platform::Bundle::main().setInfoValue("CFBundleDisplayName", name);
         EXPECT_EQ(ReadNWrite::cacheFolderName(), bundled) << name;

@@ -73,15 +73,16 @@ TEST_F(ZovuruTest, StartNotesTheTimeMakesTheFolderAndAsksForSettingsThenMoreApps
     EXPECT_EQ(bannerPosts, 1);
 }
 
-TEST_F(ZovuruTest, ADisplayNameLeadingOutOfTheCachesMakesTheBundledFolder)
+TEST_F(ZovuruTest, ADisplayNameLeadingOutOfTheCachesOrOntoTheStoreMakesTheBundledFolder)
 {
     const std::string bundled = platform::Bundle::main().bundledInfoString("CFBundleDisplayName");
-    for (const char* name : {"", "..", "../../escape"}) {
+    for (const char* name : {"", "..", "../../escape", "RUVuziveziv.sqlite-journal"}) {
         platform::Bundle::main().setInfoValue("CFBundleDisplayName", name);
         std::filesystem::remove_all(platform::files::join(ReadNWrite::getPath(), bundled));
         Zovuru::startWithApplicationId("1000000001");
         EXPECT_TRUE(platform::files::isDirectory(platform::files::join(ReadNWrite::getPath(), bundled))) << name;
         EXPECT_FALSE(platform::files::exists(platform::files::join(home.path(), "escape"))) << name;
+        EXPECT_FALSE(platform::files::exists(platform::files::join(ReadNWrite::getPath(), "RUVuziveziv.sqlite-journal")));
         handle(R"({"bannerAd":[{"advertiser_name":"admob","priority_serial":"1"}]})");
         EXPECT_FALSE(platform::files::exists(platform::files::join(ReadNWrite::getPath(), "BannerAdAdvitiserList"))) << name;
         EXPECT_FALSE(list("BannerAdAdvitiserList").is_null()) << name;
