@@ -201,7 +201,7 @@ std::shared_ptr<MoreAppsIconDownloader> MoreAppsViewController::cellImage_imageL
 {
     auto icon = std::make_shared<MoreAppsIconDownloader>();
     icon->setFrame({3, 17, 45, 45});
-    icon->setAppName(MoreAppsIconDownloader::iconCacheName(name));
+    icon->setAppName(MoreAppsIconDownloader::iconCacheName(MoreAppsIconDownloader::IconSource::App, name));
     icon->setClipsToBounds(true);
     icon->setCornerRadius(icon->frame().width() / 2);
     icon->setBorderWidth(1.5);

@@ -190,7 +190,7 @@ std::shared_ptr<MoreAppsIconDownloader> CategoryController::cellImage_imageLink(
                                                                                 const std::string& link)
 {
     auto icon = std::make_shared<MoreAppsIconDownloader>(Rect{15, 5, 30, 30});
-    icon->setAppName(MoreAppsIconDownloader::iconCacheName(name));
+    icon->setAppName(MoreAppsIconDownloader::iconCacheName(MoreAppsIconDownloader::IconSource::Category, name));
     icon->setClipsToBounds(true);
     icon->setCornerRadius(icon->frame().size.width / 2);
     icon->loadImageFromURL(link);

@@ -61,10 +61,12 @@ void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
     connection_ = platform::UrlConnection::start(request, self);
 }
 
-std::string MoreAppsIconDownloader::iconCacheName(const std::string& serverName)
+std::string MoreAppsIconDownloader::iconCacheName(IconSource source, const std::string& serverName)
 {
-    // Fixed cache names never start with this, and made-safe names start with a dot.
-    return serverName.empty() ? "" : "icon-" + serverName;
+    // Fixed cache names start with neither prefix, and made-safe names start with a dot.
+    if (serverName.empty())
+        return "";
+    return (source == IconSource::App ? "app-icon-" : "category-icon-") + serverName;
 }
 
 std::shared_ptr<platform::Image> MoreAppsIconDownloader::readFromDoucmentDirectory(const std::string& name)

@@ -21,10 +21,12 @@ public:
     const std::string& appName() const { return appName_; }
     // The cache file name; an empty one reads and writes no file.
     void setAppName(const std::string& name) { appName_ = name; }
-    // The cache name of an icon named by the server (an app's or a category's name). Icons have a
-    // namespace of their own, so no name can replace one of the app's fixed cache files; an empty
-    // name stays empty (no file).
-    static std::string iconCacheName(const std::string& serverName);
+    // Where an icon named by the server comes from: each source has a namespace of its own.
+    enum class IconSource { App, Category };
+    // The cache name of an icon named by the server (an app's or a category's name). No name can
+    // replace one of the app's fixed cache files, nor an icon of the other source; an empty name
+    // stays empty (no file).
+    static std::string iconCacheName(IconSource source, const std::string& serverName);
     const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
 
     // Shows the cached picture, or shows a spinner on gray and downloads `url` (http/https only).

@@ -109,7 +109,8 @@ TEST_F(CategoryListTest, RowShowsNameIconAndTheNewBadgeAtHalfSize)
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->frame(), (platform::Rect{15, 5, 30, 30}));
         EXPECT_EQ(icon->cornerRadius(), 15);
-        EXPECT_EQ(icon->appName(), MoreAppsIconDownloader::iconCacheName(row == 0 ? "Sea" : "A much longer name"));
+        EXPECT_EQ(icon->appName(), MoreAppsIconDownloader::iconCacheName(MoreAppsIconDownloader::IconSource::Category,
+                                                                         row == 0 ? "Sea" : "A much longer name"));
         if (row == 0) {
             ASSERT_TRUE(badge);
             const auto p = badge->image() ? badge->image()->size() : platform::Size{};

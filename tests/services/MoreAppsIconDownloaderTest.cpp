@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/ui/ActivityIndicator.h"
 #include "tests/services/ServicesFixture.h"
 
@@ -116,4 +118,23 @@ TEST_F(MoreAppsIconDownloaderTest, AViewThatShowsNothingKeepsAGoodDownloadWithou
         EXPECT_EQ(platform::files::read(cacheFile(name)).has_value(), cases[i].cached) << cases[i].what;
         EXPECT_FALSE(view->image()) << cases[i].what;
     }
+}
+
+TEST_F(MoreAppsIconDownloaderTest, AppAndCategoryIconsNeverShareACacheFile)
+{
+    using Source = MoreAppsIconDownloader::IconSource;
+    std::set<std::string> files = {cacheFile("moreAppsDataList"), cacheFile("featureAppImage")};
+    for (const char* name : {"moreAppsDataList", "featureAppImage", "a/b", "Sea"}) {
+        for (Source source : {Source::App, Source::Category})
+            EXPECT_TRUE(files.insert(cacheFile(MoreAppsIconDownloader::iconCacheName(source, name))).second)
+                << name << " " << int(source);
+    }
+
+    // A category's cached icon is not shown for an app of the same name.
+    load(MoreAppsIconDownloader::iconCacheName(Source::Category, "a/b"), "https://img.test/category.png");
+    fake->respond(0, 200, pngBytes());
+    runUntilIdle();
+    auto app = load(MoreAppsIconDownloader::iconCacheName(Source::App, "a/b"), "https://img.test/app.png");
+    EXPECT_FALSE(app->image());
+    EXPECT_EQ(fake->count(), 2u);
 }
