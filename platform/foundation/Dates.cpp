@@ -1,5 +1,6 @@
 #include "platform/foundation/Dates.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -33,11 +34,20 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
+// A finite date as whole seconds, within years 1 to 9999: converting a larger double to time_t is
+// undefined, and the calendar functions fail far before time_t's own limits anyway.
+std::time_t toTimeT(double date)
+{
+    constexpr double kFirst = -62'135'596'800.0;  // 0001-01-01 00:00:00 GMT
+    constexpr double kLast = 253'402'300'799.0;   // 9999-12-31 23:59:59 GMT
+    return static_cast<std::time_t>(std::floor(std::clamp(date, kFirst, kLast)));
+}
+
 bool localTm(double date, std::tm& out)
 {
     if (!std::isfinite(date))
         return false;
-    std::time_t t = static_cast<std::time_t>(std::floor(date));
+    std::time_t t = toTimeT(date);
     tzset();
     return localtime_r(&t, &out) != nullptr;
 }
@@ -59,7 +69,7 @@ std::string Dates::formatGmt(double date)
 {
     if (!std::isfinite(date))
         return {};
-    std::time_t t = static_cast<std::time_t>(std::floor(date));
+    std::time_t t = toTimeT(date);
     std::tm tm{};
     if (!gmtime_r(&t, &tm))
         return {};

@@ -65,6 +65,15 @@ TEST(DatesTest, FormatsAndParsesGmt)
     }
 }
 
+TEST(DatesTest, DatesBeyondTheCalendarAreHeldAtItsEnds)
+{
+    ScopedTimeZone tz("UTC");
+    EXPECT_EQ(Dates::formatGmt(1e300), "9999-12-31 23:59:59");
+    EXPECT_EQ(Dates::formatGmt(-1e300), "0001-01-01 00:00:00");
+    EXPECT_EQ(Dates::components(1e300), (Dates::Components{9999, 12, 31, 23, 59, 59}));
+    EXPECT_EQ(Dates::components(-1e300), (Dates::Components{1, 1, 1, 0, 0, 0}));
+}
+
 TEST(DatesTest, StrictParseRejectsAnythingElse)
 {
     for (const char* bad : {"", "2023-11-14", "2023-11-14 22:13", "2023-11-14T22:13:20", "2023-11-14 22:13:20Z",
