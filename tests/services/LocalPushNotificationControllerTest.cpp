@@ -91,8 +91,18 @@ TEST_F(LocalPushNotificationControllerTest, ALongListKeepsTheSoonestSixtyFourAnd
     list.push_back({{"2", json::array({{{"body", ""}, {"localPushId", "empty text"}}})}});
     LocalPushNotificationController::setVariousDateNotitfication(list);
 
-    const auto got = bodies();
-    ASSERT_EQ(got.size(), platform::Application::kMaxScheduledLocalNotifications);
-    for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_EQ(got[i], "day " + std::to_string(i + 3));
+    std::vector<std::string> soonest;
+    for (int day = 3; day < 3 + 64; ++day)
+        soonest.push_back("day " + std::to_string(day));
+    EXPECT_EQ(bodies(), soonest);
+}
+
+TEST_F(LocalPushNotificationControllerTest, TheRandomPickIsAmongTheTextsSoADayWithOneKeepsItsReminder)
+{
+    random({1});  // picks the second candidate of two
+    LocalPushNotificationController::setVariousDateNotitfication(json::parse(R"([
+        {"1": [{"body":"A"}, {"body":""}]},
+        {"2": [{"localPushId":"no text"}, {"body":"B"}]},
+        {"3": [{"body":"C1"}, {"body":""}, {"body":"C2"}]}])"));
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"A", "B", "C2"}));
 }
