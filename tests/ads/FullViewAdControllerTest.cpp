@@ -142,14 +142,15 @@ TEST_F(FullViewAdControllerTest, CachedListsAndTheirEdgeCases)
 
 TEST_F(FullViewAdControllerTest, AVeryLongListOfNetworksWithoutAnAdIsWalkedWithoutRecursion)
 {
-    // A list cached by an older version, before lists were cut: 100,000 networks that answer at
-    // once that they have no ad, then one that answers later.
-    json list = adList(std::vector<std::string>(100'000, "playhaven"));
+    // A list cached by an older version, before lists were cut, as long as a cache file can still
+    // hold (five elements an entry, 100,000 a file): networks that answer at once that they have no
+    // ad, then one that answers later.
+    json list = adList(std::vector<std::string>(19'990, "playhaven"));
     for (const char* last : {"", "revmob"}) {
         SCOPED_TRACE(last);
         newScreen();
         if (*last)
-            list.push_back({{"advertiser_name", last}, {"priority_serial", "100001"}});
+            list.push_back({{"advertiser_name", last}, {"priority_serial", "19991"}});
         cacheAdList(list);
         giveAds(kRevMob);
         auto pending = request();
