@@ -21,7 +21,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== sanitizer build of the tests ($asan)"
 cmake -S "$root" -B "$asan" -DHDW_SANITIZE=ON -DHDW_WERROR=OFF >/dev/null
-cmake --build "$asan" -j"$(nproc)" -- -l"$(( $(nproc) + 2 ))"
+cmake --build "$asan" -j"$(nproc)"
 (cd "$asan" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
 
 # Runs per program: about 25 s each on an 8-core machine. A run can still wander into pictures
@@ -38,7 +38,10 @@ runs_for() {
 
 echo "== fuzz programs ($fuzz)${seconds:+, ${seconds} s each}"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DHDW_FUZZ=ON -DHDW_WERROR=OFF >/dev/null
-cmake --build "$fuzz" -j"$(nproc)" --target fuzzers -- -l"$(( $(nproc) + 2 ))"
+cmake --build "$fuzz" -j"$(nproc)" --target fuzzers
+# Each program's log and any input that failed it stay in $fuzz/logs/ after the pass.
+logs="$fuzz/logs"
+mkdir -p "$logs"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 pids=()
@@ -53,23 +56,42 @@ for source in "$root"/fuzz/fuzz_*.cpp; do
   else
     budget=(-seed=1 -runs="$(runs_for "$t")" -max_total_time="$cap_seconds")
   fi
+  rm -f "$logs/$t-"*
   "$fuzz/fuzz/$t" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$work/$t-" "$work/$t" "$root/fuzz/corpus/$t" >"$work/$t.log" 2>&1 &
+    -artifact_prefix="$logs/$t-" "$work/$t" "$root/fuzz/corpus/$t" >"$logs/$t.log" 2>&1 &
   pids+=($!)
   targets+=("$t")
 done
+# The report starts at the sanitizer's or libFuzzer's error line (UndefinedBehaviorSanitizer's
+# "runtime error" comes before it), where the stack is; the log's end is mostly the shadow map.
+report() {
+  local log="$1" from
+  from="$(grep -n -m1 -E 'runtime error|==[0-9]+== ?ERROR' "$log" | cut -d: -f1 || true)"
+  if [ -n "$from" ]; then
+    tail -n +"$from" "$log" | head -n 120 || true
+  else
+    tail -n 40 "$log"
+  fi
+}
 failed=0
 for i in "${!pids[@]}"; do
   t="${targets[$i]}"
+  log="$logs/$t.log"
   if wait "${pids[$i]}"; then
-    runs="$(grep -E '^stat::number_of_executed_units' "$work/$t.log" | awk '{print $2}')"
-    rate="$(grep -E '^stat::average_exec_per_sec' "$work/$t.log" | awk '{print $2}')"
-    echo "$t: ${runs:-?} runs, ${rate:-?}/s, no finding"
+    runs="$(awk '/^stat::number_of_executed_units/ {print $2}' "$log")"
+    rate="$(awk '/^stat::average_exec_per_sec/ {print $2}' "$log")"
+    if [ -z "$runs" ]; then
+      failed=1
+      echo "$t: FAILED: it ended without its final statistics (log: $log)"
+      tail -n 20 "$log"
+    else
+      echo "$t: $runs runs, ${rate:-?}/s, no finding"
+    fi
   else
     failed=1
-    echo "$t: FAILED"
-    tail -40 "$work/$t.log"
-    for a in "$work/$t-"*; do [ -e "$a" ] && echo "input: $(base64 -w0 "$a")"; done
+    echo "$t: FAILED (log: $log)"
+    report "$log"
+    for a in "$logs/$t-"*; do [ -e "$a" ] && echo "input ($a): $(base64 -w0 "$a")"; done
   fi
 done
 exit "$failed"

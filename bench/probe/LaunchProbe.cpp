@@ -1,0 +1,72 @@
+// Preloaded into the program by the launch benchmark: reports each JPEG decode as
+// "<CLOCK_MONOTONIC ns> decode <width> <height>\n" and each frame handed to the window as
+// "<ns> frame\n", on the file descriptor named by HDW_LAUNCH_PROBE_FD.
+#include <dlfcn.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+void report(const char* what, int width = 0, int height = 0)
+{
+    static const int fd = [] {
+        const char* text = std::getenv("HDW_LAUNCH_PROBE_FD");
+        return text ? std::atoi(text) : -1;
+    }();
+    if (fd < 0)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[80];
+    const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const int n = width > 0 ? std::snprintf(line, sizeof line, "%lld %s %d %d\n", ns, what, width, height)
+                            : std::snprintf(line, sizeof line, "%lld %s\n", ns, what);
+    if (n > 0)
+        (void)!write(fd, line, static_cast<size_t>(n));
+}
+
+template <class F>
+F next(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" int tjDecompress2(tjhandle handle, const unsigned char* jpegBuf, unsigned long jpegSize,
+                             unsigned char* dstBuf, int width, int pitch, int height, int pixelFormat, int flags)
+{
+    using Decode = int (*)(tjhandle, const unsigned char*, unsigned long, unsigned char*, int, int, int, int, int);
+    static const auto real = next<Decode>("tjDecompress2");
+    const int rc = real(handle, jpegBuf, jpegSize, dstBuf, width, pitch, height, pixelFormat, flags);
+    report("decode", width, height);
+    return rc;
+}
+
+// The window's ways of showing a frame: through a renderer, or its surface.
+extern "C" void SDL_RenderPresent(void* renderer)
+{
+    static const auto real = next<void (*)(void*)>("SDL_RenderPresent");
+    real(renderer);
+    report("frame");
+}
+
+extern "C" int SDL_UpdateWindowSurface(void* window)
+{
+    static const auto real = next<int (*)(void*)>("SDL_UpdateWindowSurface");
+    const int rc = real(window);
+    report("frame");
+    return rc;
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int count)
+{
+    static const auto real = next<int (*)(void*, const void*, int)>("SDL_UpdateWindowSurfaceRects");
+    const int rc = real(window, rects, count);
+    report("frame");
+    return rc;
+}
