@@ -1,38 +1,37 @@
-// Launch to first page against the endpoint stand-in on loopback: from the exec of the program,
-// headless on the phone-4 profile, to its ninth thumbnail decoded, on a fresh home and on a home
-// an earlier launch left behind. Beside it the minimal client: the `curl` program fetching the
-// same list and nine thumbnails over one connection. Wall-clock times per launch (manual time);
-// read the median of the repetitions.
+// Launch to first page against the endpoint stand-in on loopback, beside its anchor: the `curl`
+// program fetching the same list and nine thumbnails over one connection. Each repetition is a
+// pair, the program's launch and a curl run, in turns, so both see the same machine load.
+//   headless: from the spawn of the program (phone-4 profile) to its ninth thumbnail decoded, on a
+//             fresh home and on a home an earlier launch left behind;
+//   window:   from the spawn to the first frame shown after the ninth thumbnail (needs a display:
+//             run the program under xvfb-run -a -s "-screen 0 1280x1024x24").
+// Read the medians: app_ms, curl_ms, ratio (app / curl within each pair) and rss_MB, the
+// program's peak resident set at the end of its run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
 #include "services/ZovuruAsyncData.h"
 #include "services/util/HashSHA256.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandInProcess.h"
 
 namespace fs = std::filesystem;
+using testing_support::ChildProcess;
 
 namespace {
 
@@ -41,6 +40,7 @@ constexpr const char* kKey = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
 constexpr int kThumbWidth = 200, kThumbHeight = 355;
 constexpr int kFirstPage = 9;
 constexpr int kProbeFd = 77;
+constexpr int kLaunchLimitMs = 60000;
 
 long long monotonicNs()
 {
@@ -49,172 +49,111 @@ long long monotonicNs()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, int probeWriteFd = -1,
-            const std::string& output = "/dev/null")
-{
-    std::vector<std::string> env = extraEnv;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (probeWriteFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, probeWriteFd, kProbeFd);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int waitExit(pid_t pid)
-{
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The stand-in's executable in a scratch folder for the whole program.
-class StandIn {
-public:
-    StandIn()
+// The stand-in and a scratch folder for the whole program.
+struct Setting {
+    Setting()
     {
         char pattern[] = "/tmp/hdw-launch-bench-XXXXXX";
         if (!::mkdtemp(pattern))
             throw std::runtime_error("no scratch folder");
         dir = pattern;
-        const std::string portFile = (dir / "port").string();
-        pid_ = spawn({HDW_STAND_IN, "--dir", (dir / "endpoint").string(), "--key", kKey, "--settings-out",
-                      settings().string(), "--ready-file", portFile},
-                     {});
-        for (int i = 0; i < 600 && !fs::exists(portFile); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        std::ifstream(portFile) >> port;
-        if (port <= 0)
+        standIn = std::make_unique<testing_support::StandInProcess>(dir / "stand-in", kKey);
+        if (!standIn->running())
             throw std::runtime_error("the stand-in did not start");
-        caFile = platform::PropertyList::readDictionary(settings().string()).value("TrustedCAFile", "");
+        caFile = platform::PropertyList::readDictionary(standIn->settingsFile().string()).value("TrustedCAFile", "");
     }
-    ~StandIn()
+    ~Setting()
     {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            waitExit(pid_);
-        }
+        standIn.reset();
         std::error_code ignored;
         fs::remove_all(dir, ignored);
     }
-
-    fs::path settings() const { return dir / "settings.plist"; }
-    std::string base() const { return "https://127.0.0.1:" + std::to_string(port); }
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(standIn->port()); }
 
     fs::path dir;
-    int port = 0;
+    std::unique_ptr<testing_support::StandInProcess> standIn;
     std::string caFile;
-
-private:
-    pid_t pid_ = -1;
 };
 
-StandIn& standIn()
+Setting& setting()
 {
-    static StandIn s;
+    static Setting s;
     return s;
 }
 
-double launchToFirstPage(const fs::path& home);
+enum class Mode { Headless, Window };
+
+struct Launch {
+    double seconds = -1;  // negative: the first page did not arrive within the limit
+    double peakRssMb = 0;
+};
+
+// One launch of the program on `home`, ended with SIGTERM once it has shown its first page.
+Launch launch(const fs::path& home, Mode mode)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<std::string> args = {HDW_APP, "--home", home.string(), "--settings",
+                                     setting().standIn->settingsFile().string()};
+    if (mode == Mode::Headless)
+        args.push_back("--headless");
+    const long long start = monotonicNs();
+    ChildProcess app(args, {.env = {"LD_PRELOAD=" HDW_LAUNCH_PROBE, "HDW_LAUNCH_PROBE_FD=" + std::to_string(kProbeFd)},
+                            .stdoutPath = "/dev/null",
+                            .stderrPath = "/dev/null",
+                            .fds = {{fds[1], kProbeFd}}});
+    ::close(fds[1]);
+    long long done = -1;
+    int thumbs = 0;
+    std::string pending;
+    pollfd p{fds[0], POLLIN, 0};
+    while (app.started() && done < 0 && ::poll(&p, 1, kLaunchLimitMs) > 0) {
+        char buf[512];
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n <= 0)
+            break;
+        pending.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t eol; done < 0 && (eol = pending.find('\n')) != std::string::npos;) {
+            std::istringstream line(pending.substr(0, eol));
+            pending.erase(0, eol + 1);
+            long long at = 0;
+            std::string what;
+            int w = 0, h = 0;
+            line >> at >> what;
+            if (what == "decode" && line >> w >> h && w == kThumbWidth && h == kThumbHeight && ++thumbs == kFirstPage &&
+                mode == Mode::Headless)
+                done = at;
+            else if (what == "frame" && thumbs >= kFirstPage)
+                done = at;
+        }
+    }
+    ::close(fds[0]);
+    app.stop();
+    Launch result;
+    result.peakRssMb = app.peakRssKb() / 1024.0;
+    if (done >= 0)
+        result.seconds = (done - start) / 1e9;
+    return result;
+}
 
 // A home one launch has filled; that launch also has the stand-in draw its pictures, which it
 // keeps for the timed launches.
 const fs::path& keptHome()
 {
     static const fs::path home = [] {
-        fs::path h = standIn().dir / "kept-home";
-        launchToFirstPage(h);
+        fs::path h = setting().dir / "kept-home";
+        launch(h, Mode::Headless);
         return h;
     }();
     return home;
 }
 
-// One launch of the program on `home`: the time from its exec to the ninth thumbnail decoded
-// (negative when that did not happen within a minute); then SIGTERM and its exit.
-double launchToFirstPage(const fs::path& home)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return -1;
-    const long long start = monotonicNs();
-    const pid_t pid = spawn({HDW_APP, "--headless", "--home", home.string(), "--settings",
-                             standIn().settings().string()},
-                            {"LD_PRELOAD=" HDW_DECODE_PROBE, "HDW_DECODE_PROBE_FD=" + std::to_string(kProbeFd)},
-                            fds[1]);
-    ::close(fds[1]);
-    long long ninth = -1;
-    int thumbs = 0;
-    std::string pending;
-    pollfd p{fds[0], POLLIN, 0};
-    while (pid > 0 && thumbs < kFirstPage && ::poll(&p, 1, 60000) > 0) {
-        char buf[512];
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        pending.append(buf, static_cast<std::size_t>(n));
-        for (std::size_t eol; thumbs < kFirstPage && (eol = pending.find('\n')) != std::string::npos;) {
-            std::istringstream line(pending.substr(0, eol));
-            pending.erase(0, eol + 1);
-            long long at = 0;
-            int w = 0, h = 0;
-            if (line >> at >> w >> h && w == kThumbWidth && h == kThumbHeight && ++thumbs == kFirstPage)
-                ninth = at;
-        }
-    }
-    ::close(fds[0]);
-    if (pid > 0) {
-        ::kill(pid, SIGTERM);
-        waitExit(pid);
-    }
-    return ninth < 0 ? -1 : (ninth - start) / 1e9;
-}
-
-void report(benchmark::State& state, double seconds)
-{
-    if (seconds < 0) {
-        state.SkipWithError("the first page did not arrive");
-        return;
-    }
-    state.SetIterationTime(seconds);
-}
-
-void LaunchFreshHome(benchmark::State& state)
-{
-    keptHome();
-    int run = 0;
-    for (auto _ : state) {
-        const fs::path home = standIn().dir / ("fresh-" + std::to_string(++run) + "-" + std::to_string(monotonicNs()));
-        report(state, launchToFirstPage(home));
-        std::error_code ignored;
-        fs::remove_all(home, ignored);
-    }
-}
-
-void LaunchSecondTime(benchmark::State& state)
-{
-    for (auto _ : state)
-        report(state, launchToFirstPage(keptHome()));
-}
-
 // The home category's first list request, as the program sends it, and its reply's first nine
-// thumbnails, over one connection.
-void MinimalClient(benchmark::State& state)
+// thumbnails, over one connection: seconds, negative when curl failed.
+double curlRun()
 {
-    static const std::vector<std::string> args = [] {
+    static const std::vector<std::string> list = [] {
         const json user = {{"device_name", "iPhone"}, {"devicemodel", "iPhone"}, {"device_resolution", "640x1136"},
                            {"platform", "%[ios]%"}, {"app_name", "HDWallpapers"}, {"app_version", "1.0"},
                            {"user_id", "bench-0123456789"}, {"app_id", "1000000001"}, {"company_id", "7"}};
@@ -222,46 +161,78 @@ void MinimalClient(benchmark::State& state)
             user, {{"group_id", "19"}, {"id", "0"}, {"resolution", "640x1136"}});
         const std::string body = ZovuruAsyncData::multipartBody(text, "getSingleCategoryImages",
                                                                 HashSHA256::hashWithData_withKey(text, kKey));
-        const fs::path bodyFile = standIn().dir / "list-request";
+        const fs::path bodyFile = setting().dir / "list-request";
         std::ofstream(bodyFile, std::ios::binary) << body;
-        const std::string url = standIn().base() + "/PHP/SDK/V4/UserSDK/?";
-        std::vector<std::string> common = {"--cacert", standIn().caFile, "-s", "-S"};
-        std::vector<std::string> a = {"/usr/bin/curl"};
-        a.insert(a.end(), common.begin(), common.end());
-        a.insert(a.end(), {"-H", std::string("Content-Type: multipart/form-data; boundary=") +
-                                     ZovuruAsyncData::kBoundary,
-                           "-A", "ZovuruApplication", "--data-binary", "@" + bodyFile.string(), "-o",
-                           (standIn().dir / "list-reply").string(), url});
-        return a;
+        return std::vector<std::string>{
+            "/usr/bin/curl", "--cacert", setting().caFile, "-s", "-S", "-H",
+            std::string("Content-Type: multipart/form-data; boundary=") + ZovuruAsyncData::kBoundary, "-A",
+            "ZovuruApplication", "--data-binary", "@" + bodyFile.string(), "-o", (setting().dir / "list-reply").string(),
+            setting().base() + "/PHP/SDK/V4/UserSDK/?"};
     }();
     // The thumbnails the reply names, read once, so the timed runs fetch the same ones.
     static const std::vector<std::string> full = [] {
-        std::vector<std::string> a = args;
-        waitExit(spawn(args, {}));
-        std::ifstream in(standIn().dir / "list-reply");
+        std::vector<std::string> a = list;
+        ChildProcess(list).wait();
+        std::ifstream in(setting().dir / "list-reply");
         std::stringstream text;
         text << in.rdbuf();
         const json reply = json::parse(text.str(), nullptr, false);
-        a.insert(a.end(), {"--next", "--cacert", standIn().caFile, "-s", "-S"});
+        a.insert(a.end(), {"--next", "--cacert", setting().caFile, "-s", "-S"});
         int n = 0;
         for (const auto& record : reply.value("data", json::array()))
             if (record.is_object() && record.contains("small_link") && n++ < kFirstPage)
                 a.insert(a.end(), {"-o", "/dev/null", record["small_link"].get<std::string>()});
         return a;
     }();
+    const auto start = std::chrono::steady_clock::now();
+    if (ChildProcess(full).wait() != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void LaunchAndCurl(benchmark::State& state, Mode mode, bool freshHome)
+{
+    if (mode == Mode::Window && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under xvfb-run");
+        return;
+    }
+    keptHome();
+    curlRun();
+    int run = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const int status = waitExit(spawn(full, {}));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (status != 0)
-            state.SkipWithError("curl failed");
-        else
-            state.SetIterationTime(seconds);
+        const fs::path home = freshHome ? setting().dir / ("fresh-" + std::to_string(monotonicNs())) : keptHome();
+        // In turns which goes first, so neither always finds the caches the other warmed.
+        const bool curlFirst = ++run % 2 == 1;
+        double curl = curlFirst ? curlRun() : 0;
+        const Launch app = launch(home, mode);
+        if (!curlFirst)
+            curl = curlRun();
+        if (freshHome) {
+            std::error_code ignored;
+            fs::remove_all(home, ignored);
+        }
+        if (app.seconds < 0 || curl < 0) {
+            state.SkipWithError(app.seconds < 0 ? "the first page did not arrive" : "curl failed");
+            break;
+        }
+        state.SetIterationTime(app.seconds);
+        state.counters["app_ms"] = app.seconds * 1e3;
+        state.counters["curl_ms"] = curl * 1e3;
+        state.counters["ratio"] = app.seconds / curl;
+        state.counters["rss_MB"] = app.peakRssMb;
     }
 }
 
 }  // namespace
 
-BENCHMARK(LaunchFreshHome)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(LaunchSecondTime)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(MinimalClient)->UseManualTime()->Iterations(1)->Repetitions(9)->Unit(benchmark::kMillisecond);
+#define LAUNCH_PAIR(name, mode, fresh)                                                                    \
+    BENCHMARK_CAPTURE(LaunchAndCurl, name, mode, fresh)                                                   \
+        ->UseManualTime()                                                                                 \
+        ->Iterations(1)                                                                                   \
+        ->Repetitions(11)                                                                                 \
+        ->ReportAggregatesOnly(true)                                                                      \
+        ->Unit(benchmark::kMillisecond)
+
+LAUNCH_PAIR(headless_fresh_home, Mode::Headless, true);
+LAUNCH_PAIR(headless_second_launch, Mode::Headless, false);
+LAUNCH_PAIR(window_fresh_home, Mode::Window, true);

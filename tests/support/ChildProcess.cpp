@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,10 +85,12 @@ bool ChildProcess::ended()
     if (pid_ <= 0 || reaped_)
         return true;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_)
+    rusage usage{};
+    if (::wait4(pid_, &status, WNOHANG, &usage) != pid_)
         return false;
     reaped_ = true;
     status_ = decodeStatus(status);
+    peakRssKb_ = usage.ru_maxrss;
     return true;
 }
 
@@ -95,8 +98,11 @@ int ChildProcess::wait()
 {
     if (pid_ > 0 && !reaped_) {
         int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_)
+        rusage usage{};
+        if (::wait4(pid_, &status, 0, &usage) == pid_) {
             status_ = decodeStatus(status);
+            peakRssKb_ = usage.ru_maxrss;
+        }
         reaped_ = true;
     }
     return status_;

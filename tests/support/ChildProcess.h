@@ -43,6 +43,8 @@ public:
     // is kNotEnded. Otherwise as wait().
     int stop(int signal = SIGTERM, double seconds = 30);
     int status() const { return status_; }
+    // Its peak resident set once it has ended, in kilobytes.
+    long peakRssKb() const { return peakRssKb_; }
 
 private:
     void signal(int signal) const;
@@ -51,6 +53,7 @@ private:
     bool ownGroup_ = false;
     bool reaped_ = false;
     int status_ = kNotEnded;
+    long peakRssKb_ = 0;
 };
 
 }  // namespace testing_support
