@@ -51,13 +51,19 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller)
     auto view = root_->view();
     view->setFrame(bounds());
     addSubview(view);
-    root_->appearInWindow();
+    if (madeVisible_)
+        root_->appearInWindow();
 }
 
 void Window::makeKeyAndVisible()
 {
     keySlot() = this;
     setHidden(false);
+    if (madeVisible_)
+        return;
+    madeVisible_ = true;
+    if (root_)
+        root_->appearInWindow();
 }
 
 // ---- Input ----

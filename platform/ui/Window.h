@@ -22,7 +22,8 @@ public:
     std::string className() const override { return "Window"; }
 
     std::shared_ptr<ViewController> rootViewController() const { return root_; }
-    // Its view fills the window; the old root's view leaves.
+    // Its view fills the window; the old root's view leaves. The root appears once the window is
+    // key and visible, so what it shows on appearing (an alert) has a window to show in.
     void setRootViewController(std::shared_ptr<ViewController> controller);
     void makeKeyAndVisible();
     bool isKeyWindow() const { return keyWindow() == this; }
@@ -53,6 +54,7 @@ private:
     void finish(TouchId id);
 
     std::shared_ptr<ViewController> root_;
+    bool madeVisible_ = false;
     std::map<TouchId, Tracked> tracked_;
     TouchId nextId_ = 1;
 };

@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Screen.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "screens/ViewController.h"
@@ -238,4 +239,24 @@ TEST_F(AppDelegateTest, TerminationSavesTheDefaultsAtOnce)
     Application::shared().terminate();  // no loop turn in between
     UserDefaults::resetStandard();
     EXPECT_EQ(UserDefaults::standard().stringForKey("DeviceToken"), "abcd");
+}
+
+// The grid runs the daily rate check as it first appears; that must happen once the window can
+// show the prompt, or a prompt due at launch is lost until the grid appears again.
+TEST_F(AppDelegateTest, ARatePromptDueAtLaunchIsShown)
+{
+    seedCatalogue(60);
+    auto& defaults = UserDefaults::standard();
+    defaults.setBool("APPRATERCANCEL", false);
+    defaults.setBool("APPRATERATERREMIND", false);
+    defaults.setDate("storeDate", loop().now() - 2 * 86400.0);
+    launch();
+    runUntilIdle();
+    const auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    auto& bundle = platform::Bundle::main();
+    EXPECT_EQ(alerts.front()->title(),
+              platform::formatText(bundle.localizedString("RATETITLE"), {bundle.localizedString("AppName")}));
+    EXPECT_EQ(alerts.front()->window(), delegate->window().get());
+    alerts.front()->dismissWithClickedButtonIndex(0, false);
 }

@@ -349,6 +349,13 @@ TEST_F(GridControlsTest, RateCheckOnceADay)
             d.setDate("storeDate", platform::Dates::now() - c.storeDateAge);
         launch("phone-4");
         EXPECT_EQ(ratePrompts(), c.prompts);
+        // Shown, not only asked for: the grid appears as its window becomes key at launch.
+        const auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), std::size_t(c.prompts));
+        for (const auto& alert : alerts) {
+            EXPECT_EQ(alert->buttonTitle(0), platform::Bundle::main().localizedString("RATEREMINDLATERTEXT"));
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
         if (c.storeDateAge < 0) {
             EXPECT_TRUE(d.dateForKey("storeDate"));
             EXPECT_FALSE(d.boolForKey("APPRATERCANCEL"));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
@@ -49,6 +50,7 @@ TEST_F(ControllerTest, NavigationPushAndPopWithAppearanceAndHostedViews)
     auto nav = std::make_shared<NavigationController>(grid);
     nav->setNavigationBarHidden(true);
     window.setRootViewController(nav);
+    window.makeKeyAndVisible();
     driver.runUntilIdle();
     EXPECT_EQ(log, (Log{"grid.load", "grid.willAppear", "grid.didAppear"}));
     EXPECT_EQ(grid->view()->frame(), window.bounds());
@@ -80,6 +82,40 @@ TEST_F(ControllerTest, NavigationPushAndPopWithAppearanceAndHostedViews)
     EXPECT_TRUE(viewer.expired()) << "nothing keeps a popped screen";
     EXPECT_EQ(nav->popViewController(false), nullptr) << "the root stays";
     EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+// A root that shows an alert as it appears needs a key window to show it in: as at launch, the
+// root is set first and appears once its window is made key and visible.
+TEST_F(ControllerTest, TheRootAppearsOnceItsWindowIsKeyAndVisible)
+{
+    class Prompting : public Screen {
+    public:
+        using Screen::Screen;
+        void viewWillAppear(bool animated) override
+        {
+            Screen::viewWillAppear(animated);
+            AlertView::make("Rate it?", "", nullptr, "Later")->show();
+        }
+    };
+    auto grid = std::make_shared<Prompting>("grid", log);
+    window.setRootViewController(grid);
+    driver.runUntilIdle();
+    EXPECT_EQ(log, (Log{"grid.load"}));
+
+    window.makeKeyAndVisible();
+    window.makeKeyAndVisible();
+    driver.runUntilIdle();
+    EXPECT_EQ(log, (Log{"grid.load", "grid.willAppear", "grid.didAppear"}));
+    const auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts.front()->title(), "Rate it?");
+    alerts.front()->dismissWithClickedButtonIndex(0, false);
+
+    // A root set on a window already on screen appears at once.
+    log.clear();
+    window.setRootViewController(screen("list"));
+    driver.runUntilIdle();
+    EXPECT_EQ(log, (Log{"list.load", "list.willAppear", "list.didAppear"}));
 }
 
 TEST_F(ControllerTest, ModalPresentationAndDismissal)
