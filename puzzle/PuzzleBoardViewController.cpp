@@ -355,8 +355,12 @@ void PuzzleBoardViewController::puzzleBoardDidFinished(OxPuzzleBoardView* board)
         kWinFadeSeconds, [&] { whole->setAlpha(1); },
         [weak, game](bool) {
             auto self = weak.lock();
-            // START or RESET during the fade began a new game: the old win is over.
+            // START or RESET during the fade began a new game: the old win is over. So it is once
+            // Cancel has left the screen, whose alert would come up over the viewer.
             if (!self || !self->board_ || self->board_->board() != game.lock())
+                return;
+            auto* nav = self->navigationController();
+            if (!nav || nav->topViewController() != self)
                 return;
             if (self->startButton_)
                 self->startButton_->setSelected(false);

@@ -261,6 +261,26 @@ TEST_F(PuzzleScreenTest, AWinIsCongratulatedOnceAndNotAfterANewGameBegan)
     EXPECT_EQ(screen->startButton()->currentTitle(), text("RESET"));
 }
 
+// Cancel soon after the winning move: the fade still ends, but over the viewer nothing of the win
+// may follow (no congratulation, no time event, no ad).
+TEST_F(PuzzleScreenTest, CancelDuringTheWinFadeEndsTheWin)
+{
+    platform::Analytics::shared().trackerWithTrackingId("UA-TEST");
+    open();
+    driver->tap(*screen->startButton());
+    auto board = screen->board();
+    board->board()->setTiles({{1, 2, 3}, {4, 5, 6}, {7, 0, 8}});
+    board->drawPuzzle();
+    driver->tap(board->convertPointTo({250, 250}, nullptr));
+    driver->advance(OxPuzzleBoardView::kSlideDuration + 0.15);
+    driver->tap(*screen->cancelButton());
+    driver->advance(2);
+    EXPECT_NE(nav->topViewController(), screen);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(eventLabels().empty());
+    EXPECT_FALSE(screen->clockRuns());
+}
+
 TEST_F(PuzzleScreenTest, LayoutByScreenHeight)
 {
     open("phone-3.5");  // the interface file's places stand
