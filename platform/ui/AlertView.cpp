@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -76,7 +77,7 @@ void AlertView::layoutPanel(Size window)
         y = makeLabel(message_, {pad, y, width - 2 * pad, 0}, 14, false)->frame().maxY();
     y += pad;
     int n = numberOfButtons();
-    if (n == 2) {
+    if (n == 2 && titlesFitSideBySide(width / 2)) {
         // Side by side, the cancel button on the left.
         makeButton(0, {0, y, width / 2, buttonHeight}, hasCancel_, false);
         makeButton(1, {width / 2, y, width / 2, buttonHeight}, false, false);
@@ -91,6 +92,18 @@ void AlertView::layoutPanel(Size window)
         }
     }
     panel()->setFrame({(window.width - width) / 2, (window.height - y) / 2, width, y});
+}
+
+bool AlertView::titlesFitSideBySide(double buttonWidth) const
+{
+    const double margin = 8;
+    for (int i = 0; i < numberOfButtons(); ++i) {
+        const bool bold = hasCancel_ && i == 0;
+        const Font font = bold ? Font::boldSystemFont(kButtonFontSize) : Font::systemFont(kButtonFontSize);
+        if (measureText(buttonTitle(i), font).width > buttonWidth - 2 * margin)
+            return false;
+    }
+    return true;
 }
 
 void AlertView::buttonTapped(int index)

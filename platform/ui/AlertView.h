@@ -43,6 +43,9 @@ protected:
     void didDismiss(int index) override;
 
 private:
+    // Two buttons stand side by side only when both titles fit whole; otherwise they are stacked.
+    bool titlesFitSideBySide(double buttonWidth) const;
+
     std::string title_;
     std::string message_;
     std::shared_ptr<AlertViewDelegate> delegate_;

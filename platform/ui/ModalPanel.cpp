@@ -56,7 +56,7 @@ std::shared_ptr<Button> ModalPanel::makeButton(int index, Rect frame, bool bold,
     b->setTag(index);
     b->setTitle(buttonTitle(index));
     b->setTitleColor(destructive ? Color::rgba(1, 0.23, 0.19) : Color::rgba(0, 0.48, 1));
-    b->setTitleFont(bold ? Font::boldSystemFont(17) : Font::systemFont(17));
+    b->setTitleFont(bold ? Font::boldSystemFont(kButtonFontSize) : Font::systemFont(kButtonFontSize));
     b->setBackgroundColor(Color::white(1, 0.0));
     b->setBorderWidth(0.5);
     b->setBorderColor(Color::white(0.8));

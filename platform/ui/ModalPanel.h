@@ -34,6 +34,7 @@ public:
     void touchesCancelled(const TouchSet&) override {}
 
     static constexpr double kFadeDuration = 0.2;
+    static constexpr double kButtonFontSize = 17;
 
 protected:
     ModalPanel();

@@ -99,6 +99,39 @@ TEST_F(AlertTest, AlertsWithoutCancelOrDelegateAndDismissalFromCode)
     EXPECT_FALSE(alert->isVisible());
 }
 
+// Two buttons share a row only while both titles fit whole; a longer one stacks them, the other
+// button above the cancel button, each as wide as the alert.
+TEST_F(AlertTest, TwoButtonsStackWhenATitleDoesNotFitBesideTheOther)
+{
+    const struct {
+        const char* cancel;
+        const char* other;
+        bool sideBySide;
+    } cases[] = {{"Cancel", "Remove", true}, {"Remind Me Later", "Rate It Now", false}, {"No", "Open the Settings Page", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cancel);
+        auto alert = AlertView::make("Rate HD Wallpapers", "Would you take a moment?", nullptr, c.cancel, {c.other});
+        alert->show();
+        const Rect cancel = alert->buttonAt(0)->frame();
+        const Rect other = alert->buttonAt(1)->frame();
+        const double panelWidth = alert->panel()->frame().width();
+        if (c.sideBySide) {
+            EXPECT_EQ(cancel.y(), other.y());
+            EXPECT_LT(cancel.x(), other.x());
+        } else {
+            EXPECT_EQ(other.maxY(), cancel.y());
+            EXPECT_EQ(cancel.width(), panelWidth);
+            EXPECT_EQ(other.width(), panelWidth);
+        }
+        for (int i = 0; i < 2; ++i) {
+            auto button = alert->buttonAt(i);
+            EXPECT_LT(measureText(button->currentTitle(), button->titleFont()).width, button->frame().width());
+        }
+        EXPECT_LE(alert->panel()->frame().maxY(), window.bounds().maxY());
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
 TEST_F(AlertTest, ActionSheetIndicesAndOutsideTaps)
 {
     struct Case {
