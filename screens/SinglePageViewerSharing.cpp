@@ -275,11 +275,14 @@ bool SinglePageViewer::peoplePickerNavigationController_shouldContinueAfterSelec
         break;
     case Status::NotDetermined:
         platform::AddressBook::requestAccessWithCompletion([self, recordID, picture](bool granted) {
-            self->reportContactPicture(granted && self->setContactPicture(recordID, picture));
+            if (granted)
+                self->reportContactPicture(self->setContactPicture(recordID, picture));
+            else
+                showAlert("UnAbleToShare", text("NoContactsAccessMessage"));
         });
         break;
     default:
-        reportContactPicture(false);
+        showAlert("UnAbleToShare", text("NoContactsAccessMessage"));
         break;
     }
     return false;
@@ -308,7 +311,7 @@ void SinglePageViewer::reportContactPicture(bool saved)
     if (saved)
         AlertView::make(text("AddedToContact"), text("SavedToContact"), nullptr, text("Ok"))->show();
     else
-        showAlert("UnAbleToShare", text("ContactPictureFailedMessage"));
+        showAlert("UnAbleToShare", text("ContactPictureNotSavedMessage"));
 }
 
 // ---- Photo editor ----

@@ -622,7 +622,7 @@ TEST_F(SharingTest, WithoutContactsAccessTheContactKeepsItsPictureAndTheUserIsTo
     ASSERT_TRUE(picker->selectPerson(picker->people()[0].recordID));
     advance(1);
     EXPECT_FALSE(nav->presentedViewController());
-    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ContactPictureFailedMessage"));
+    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("NoContactsAccessMessage"));
     EXPECT_FALSE(platform::files::exists(platform::files::join(platform::AddressBook::directory(), "1.image")));
 }
 
@@ -641,7 +641,8 @@ TEST_F(SharingTest, AContactKeepsItsOldPictureWhenTheNewOneCannotBeWritten)
     ASSERT_TRUE(picker->selectPerson(1));
     advance(1);
     platform::AddressBook::setPictureWritesFail(false);
-    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ContactPictureFailedMessage"));
+    // Access was granted: the message is about the write, not about access.
+    EXPECT_EQ(alertText(), text("UnAbleToShare") + "|" + text("ContactPictureNotSavedMessage"));
     EXPECT_EQ(platform::files::read(oldPicture).value_or(""), "an older picture");
 }
 

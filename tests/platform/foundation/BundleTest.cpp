@@ -140,7 +140,7 @@ TEST(ShippedResourcesTest, StringTableHasATextForEveryKeyTheAppLooksUp)
     for (const char* key : {"Ok", "Cancel", "Settings", "Remove", "AppName", "RATETITLE", "RATEBODY", "RATEREMINDLATERTEXT",
              "RATENOWBUTTONTEXT", "NoInternetTitle", "NoInternetMessage", "NoMailAccounts", "SetupMail", "Email",
              "SendingFailed", "Facebook", "Twitter", "Instagram", "Add To Contact", "UnAbleToShare", "YouNeedInstragram",
-             "AddedToContact", "SavedToContact", "PopularButton", "RecentButton", "RandomButton", "NoFavsTitle",
+             "AddedToContact", "SavedToContact", "NoContactsAccessMessage", "ContactPictureNotSavedMessage", "PopularButton", "RecentButton", "RandomButton", "NoFavsTitle",
              "NoFavsMessage", "PreviewTitle", "ImageLoading", "ImageLoadingError", "FavsAddedTitle", "FavsRemoveTitle",
              "FavsRemoveMessage", "FavsNotSavedTitle", "FavsNotSavedMessage", "SlideShowStarted", "SlideShowEnded", "SlideShowStopped", "CANTSAVE",
              "ImageCantSaveMessage", "ImageSavingTitle", "ImageSavedTitle", "ReduceMotionTitle", "ReduceMotionDescription",
