@@ -117,8 +117,10 @@ void ProgressHUD::show(bool animated)
 {
     showing_ = true;
     layoutIfNeeded();
+    // It covers the screen from its first frame: a touch during the fade must not reach what lies
+    // beneath (a second tap on the button that brought it up).
     if (animated)
-        ViewAnimation::animate(kFadeDuration, [this] { setAlpha(1); });
+        ViewAnimation::animate(kFadeDuration, 0, AnimationOptionAllowUserInteraction, [this] { setAlpha(1); });
     else
         setAlpha(1);
 }

@@ -313,6 +313,39 @@ TEST_F(ViewerTest, BackEndsTheViewerWhileItsImpressionUploadIsStillUnanswered)
     runUntilIdle();
 }
 
+// A notice covers the screen from its first frame: a tap on the heart while the favourite's or the
+// save's notice fades in changes nothing (a quick double tap used to add and at once ask to remove).
+TEST_F(ViewerTest, ANoticeTakesTouchesWhileItFadesIn)
+{
+    using Pick = std::shared_ptr<platform::Button> (*)(const SinglePageViewer&);
+    const struct {
+        const char* name;
+        Pick first;
+    } cases[] = {{"heart", [](const SinglePageViewer& v) { return v.favsButton(); }},
+                 {"save", [](const SinglePageViewer& v) { return v.saveButton(); }}};
+    platform::UserDefaults::standard().setBool("REDUCEMOTIONOK", true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json list = wallpapers(3);
+        RUVuzivezivDB::database()->insertCategoryImage(list);
+        auto viewer = open(list, 0);
+        finish(0);
+        platform::TestDriver driver(window.get());
+        driver.tap(*c.first(*viewer));
+        driver.advance(0.1);
+        ASSERT_TRUE(viewer->HUD());
+        const bool favourite = viewer->favsButton()->isSelected();
+        driver.tap(*viewer->favsButton());
+        driver.advance(0.1);
+        EXPECT_TRUE(AlertView::visibleAlerts().empty()) << alertText();
+        EXPECT_EQ(viewer->favsButton()->isSelected(), favourite);
+        for (const auto& alert : AlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0, false);
+        nav->popViewController(false);
+        driver.advance(10);
+    }
+}
+
 TEST_F(ViewerTest, FavouritesAgreeWithTheStoreInEveryListAndRecord)
 {
     json list = wallpapers(4);
