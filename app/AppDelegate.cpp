@@ -268,6 +268,15 @@ void AppDelegate::showWaitingOverlay()
     loadingIndicator_->startAnimating();
 
     window_->rootViewController()->view()->addSubview(dataLoadingView_);
+    if (auto* grid = homeGrid())
+        grid->setCoveredBySync(true);
+}
+
+ThumbnailGridController* AppDelegate::homeGrid() const
+{
+    if (viewController_)
+        return viewController_.get();
+    return viewController_iPad_.get();
 }
 
 void AppDelegate::categoryDataLoader()
@@ -296,9 +305,13 @@ void AppDelegate::requestFailed(const std::string& /*method*/) { finishSync(); }
 void AppDelegate::finishSync()
 {
     if (dataLoadingView_ && storeHasCatalogue()) {
+        // The last overlay is kept after it went; only one still up was covering the grid.
+        const bool covered = dataLoadingView_->superview() != nullptr;
         dataLoadingView_->removeFromSuperview();
         dataLoadingView_->setAlpha(0);
         setWindowInteraction(true);
+        if (auto* grid = homeGrid(); grid && covered)
+            grid->setCoveredBySync(false);
         return;
     }
     setWindowInteraction(true);

@@ -16,6 +16,7 @@ class NavigationController;
 class View;
 class Window;
 }  // namespace platform
+class ThumbnailGridController;
 class ViewController;
 class ViewController_iPad;
 
@@ -93,6 +94,8 @@ private:
     // Reply steps 2 and 3: the overlay goes when the catalogue arrived, else it shows the failure.
     void finishSync();
     void setWindowInteraction(bool on);
+    // The home grid of either device, under the sync's overlay.
+    ThumbnailGridController* homeGrid() const;
 
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<ViewController> viewController_;

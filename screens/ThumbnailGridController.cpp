@@ -332,7 +332,7 @@ void ThumbnailGridController::returnResult(const json& list)
 
     if (records.empty()) {
         deselectOrderButtons();
-        if (errorView_) {
+        if (errorView_ && !coveredBySync_) {
             errorView_->setHidden(false);
             rootView()->bringSubviewToFront(errorView_.get());
             for (const std::shared_ptr<platform::View>& bar :
@@ -591,6 +591,31 @@ void ThumbnailGridController::pressOrderButton(const std::shared_ptr<Button>& bu
     if (favsButton_)
         favsButton_->setSelected(false);
     button->setSelected(true);
+    chosenOrderButton_ = button;
+    dataLoader();
+}
+
+void ThumbnailGridController::setCoveredBySync(bool covered)
+{
+    coveredBySync_ = covered;
+    if (covered) {
+        if (errorView_)
+            errorView_->setHidden(true);
+        return;
+    }
+    if (dataLoadingIndicator_ && dataLoadingIndicator_->isAnimating())
+        return;  // its reply shows the list
+    if (favsButton_ && favsButton_->isSelected())
+        return;
+    std::shared_ptr<Button> order = chosenOrderButton_ ? chosenOrderButton_ : randomButton_;
+    for (const auto& button : {popularButton_, recentButton_, randomButton_})
+        if (button && button->isSelected())
+            order = button;
+    if (!order)
+        return;
+    deselectOrderButtons();
+    order->setSelected(true);
+    // Made afresh, so thumbnails that failed while the server was away load again.
     dataLoader();
 }
 

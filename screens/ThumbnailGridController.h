@@ -95,6 +95,12 @@ public:
     void appRaterOpenWithAppId(const std::string& appId) override;
     void productViewControllerDidFinish(platform::StoreProductViewController& page) override;
 
+    // ---- Under the catalogue sync's overlay ----
+    // While the sync's waiting or failure view covers the grid, that view speaks for both: the
+    // grid keeps its own failure picture hidden. Once the catalogue has come and the cover goes,
+    // the grid loads its list again in its order (unless a request for it is still out).
+    void setCoveredBySync(bool covered);
+
     // ---- State (read by tests and the viewer) ----
     const std::string& selectedCategoryId() const { return selectedCategoryId_; }
     const json& imageList() const { return imageList_; }
@@ -175,6 +181,10 @@ private:
     std::weak_ptr<platform::ViewController> singlePageViewController_;
 
     json imageList_;  // null while dropped
+    // The order last chosen: an empty list deselects every order button, and the list shown again
+    // after the sync's cover takes this order.
+    std::shared_ptr<platform::Button> chosenOrderButton_;
+    bool coveredBySync_ = false;
     std::string selectedCategoryId_ = "0";
 
     // Paging.

@@ -15,6 +15,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "screens/ViewController.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/StoreFiles.h"
 
@@ -374,4 +375,70 @@ TEST_F(StoreTroubleTest, AFirstLaunchOnAFullDiskGetsItsCatalogueAtAReloadOnceThe
     EXPECT_FALSE(delegate->dataLoadingView()->superview());
     EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
     EXPECT_FALSE(platform::files::exists(storePath() + ".damaged"));
+}
+
+// With the server away at the first launch the grid's list fails as well as the catalogue: the
+// overlay's failure view is the one message shown, and once a reload brings the catalogue the grid
+// shows its list in its order at once, its thumbnails loading afresh.
+TEST_F(CatalogueSyncTest, AReloadThatBringsTheCatalogueShowsTheGridsListAgain)
+{
+    const json records = json::array({{{"id", "1"}, {"small_link", "http://img.test/s/1.jpg"}, {"large_link", "x"}},
+                                      {{"id", "2"}, {"small_link", "http://img.test/s/2.jpg"}, {"large_link", "y"}}});
+    auto answerList = [&] {
+        ASSERT_EQ(pending("getSingleCategoryImages").size(), 1u);
+        fake->respond(pending("getSingleCategoryImages").front(), 200,
+                      json{{"status", 200}, {"data", records}}.dump());
+        runUntilIdle();
+    };
+    auto thumbnailLoads = [&] {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < fake->count(); ++i)
+            n += fake->request(i).url == "http://img.test/s/1.jpg";
+        return n;
+    };
+    const struct {
+        const char* name;
+        bool listFirst;  // the list's failure arrives before the catalogue's
+        bool listCame;   // the list came, but its thumbnails failed
+    } cases[] = {{"list fails first", true, false}, {"catalogue fails first", false, false},
+                 {"thumbnails failed", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Application::reset();
+        RUVuzivezivDB::resetDatabase();
+        platform::files::removeFile(storePath());
+        launchEmpty();
+        auto grid = delegate->viewController();
+        auto failList = [&] {
+            if (!c.listCame) {
+                fake->fail(pending("getSingleCategoryImages").front(), platform::UrlError::Code::CannotConnect);
+                runUntilIdle();
+                return;
+            }
+            answerList();
+            fake->fail("http://img.test/s/1.jpg", platform::UrlError::Code::CannotConnect);
+            fake->fail("http://img.test/s/2.jpg", platform::UrlError::Code::CannotConnect);
+            runUntilIdle();
+        };
+        if (c.listFirst)
+            failList();
+        fake->fail(pending("gethdCategories").front(), platform::UrlError::Code::CannotConnect);
+        runUntilIdle();
+        if (!c.listFirst)
+            failList();
+        expectFailureView(1);
+        EXPECT_TRUE(grid->errorView()->isHidden()) << "one failure message at a time";
+        const std::size_t loadsBefore = thumbnailLoads();
+
+        platform::TestDriver driver(delegate->window().get());
+        driver.tap(*delegate->reloadButton());
+        answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+        EXPECT_FALSE(delegate->dataLoadingView()->superview());
+        EXPECT_TRUE(grid->randomButton()->isSelected());
+        answerList();
+        EXPECT_TRUE(grid->errorView()->isHidden());
+        EXPECT_EQ(grid->imageList().size(), 2u);
+        EXPECT_EQ(thumbnailLoads(), loadsBefore + 1);
+        fake->cancelRunning();
+    }
 }
