@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, starts the local endpoint stand-in with its sample catalogue, and
-# runs the app against it (phone-4 unless --device says otherwise). The stand-in stops when the
+# Sets up and builds the app and the local endpoint stand-in, starts the stand-in with its sample
+# catalogue, and runs the app against it (phone-4 unless --device says otherwise) in a home of its
+# own beside the stand-in (build/run/home unless --home says otherwise). The stand-in stops when the
 # app exits. Extra arguments go to the app (see README).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${HDW_BUILD_DIR:-$root/build}"
 # HDW_RUN_PREBUILT=1 skips setup and build (tests run it on a build they made);
-# HDW_RUN_DIR moves the stand-in's folder elsewhere (default build/run).
+# HDW_RUN_DIR moves the stand-in's folder and the home elsewhere (default build/run).
+run="${HDW_RUN_DIR:-$build/run}"
 if [ "${HDW_RUN_PREBUILT:-}" != 1 ]; then
   "$root/scripts/setup.sh"
-  "$root/scripts/build.sh"
+  # Only what this command runs, and quietly: the build's output is shown when it fails.
+  mkdir -p "$run"
+  echo "building the app and the endpoint stand-in (log: $run/build.log)"
+  if ! "$root/scripts/build.sh" --target hdwallpapers endpoint-server >"$run/build.log" 2>&1; then
+    tail -n 40 "$run/build.log" >&2
+    echo "the build failed; the whole log is $run/build.log" >&2
+    exit 1
+  fi
 fi
-build="${HDW_BUILD_DIR:-$root/build}"
 
 headless=no
 for a in "$@"; do [ "$a" = "--headless" ] && headless=yes; done
@@ -24,7 +33,7 @@ TEXT
   exit 1
 fi
 
-work="${HDW_RUN_DIR:-$build/run}/endpoint"
+work="$run/endpoint"
 mkdir -p "$work"
 server=
 trap '[ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }' EXIT INT TERM
@@ -58,11 +67,17 @@ if [ -z "$server" ] || [ ! -s "$work/port" ]; then
 fi
 port=$(cat "$work/port")
 if [ -n "$last" ] && [ "$port" != "$last" ]; then
-  echo "port $last is taken: pictures stored by earlier runs will not load (a fresh --home avoids that)" >&2
+  echo "port $last is taken: pictures stored by earlier runs will not load (delete $run/home to start afresh)" >&2
 fi
 echo "$port" >"$work/last-port"
 echo "endpoint stand-in on https://127.0.0.1:$port (log: $work/requests.jsonl)"
 
+# The home goes with the stand-in it was filled from: its store keeps picture links that name the
+# stand-in's port, which a home shared with other checkouts would not find.
+home=(--home "$run/home")
+for a in "$@"; do case "$a" in --home | --home=*) home=() ;; esac; done
+[ ${#home[@]} -eq 0 ] || echo "app home: $run/home (delete that folder to start afresh)"
+
 status=0
-"$build/hdwallpapers" --settings "$work/settings.plist" "$@" || status=$?
+"$build/hdwallpapers" --settings "$work/settings.plist" "${home[@]}" "$@" || status=$?
 exit "$status"

@@ -1,5 +1,6 @@
 // The run command as a user runs it: twice in a row, headless, each ended with Ctrl-C. The app's
-// home keeps the first run's picture links, and the second run must show the first page as well.
+// home, which the command keeps beside its stand-in, holds the first run's picture links, and the
+// second run must show the first page as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
         const fs::path log = dir / ("run" + std::to_string(run) + ".log");
         // Its own process group, which a Ctrl-C in a terminal signals as a whole.
         testing_support::ChildProcess app(
-            {"/bin/bash", script, "--headless", "--home", (dir / "home").string(), "--screenshot", shot.string()},
+            {"/bin/bash", script, "--headless", "--screenshot", shot.string()},
             {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
                      "HDW_RUN_DIR=" + (dir / "run").string()},
              .stdoutPath = log.string(),
@@ -99,5 +100,6 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
         auto image = platform::Image::fromFile(shot.string());
         ASSERT_TRUE(image) << output;
         EXPECT_EQ(cellsWithPictures(*image), 9) << "see " << shot;
+        EXPECT_TRUE(fs::exists(dir / "run" / "home" / "Library" / "Caches" / "RUVuziveziv.sqlite")) << output;
     }
 }
