@@ -191,6 +191,20 @@ TEST_F(EndpointServerTest, AnswersTheSixMethodsWithTheirReplyShapes) {
     EXPECT_EQ(lines[2]["app_data"]["stayTime"], "12.500000");
 }
 
+TEST_F(EndpointServerTest, LargePicturesFollowTheShapeOfTheScreen) {
+    struct Case {
+        const char* resolution;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"640x960", "/phone/"}, Case{"640x1136", "/phone/"}, Case{"1242x2208", "/phone/"},
+                          Case{"1536x2048", "/tablet/"}, Case{"768x1024", "/tablet/"}}) {
+        const json images =
+            replyData("getSingleCategoryImages", {{"id", "0"}, {"resolution", c.resolution}, {"group_id", "19"}});
+        ASSERT_FALSE(images.empty()) << c.resolution;
+        EXPECT_NE(images[0]["large_link"].get<std::string>().find(c.folder), std::string::npos) << c.resolution;
+    }
+}
+
 TEST_F(EndpointServerTest, PictureLinksServeDecodableJpegsAtTheirSizes) {
     const json images =
         replyData("getSingleCategoryImages", {{"id", "2"}, {"resolution", "640x1136"}, {"group_id", "19"}});
@@ -321,6 +335,15 @@ TEST_F(EndpointServerTest, ConfigVariesRepliesAndMisbehavesPerMethod) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(call("updateImageImpression", {{"image_data", json::array()}})->status, 200);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+
+    // A trickled reply comes whole, a byte at a time.
+    server_->writeConfig({{"faults", {{"intsertUserStatistics", {{"trickle", 0.01}}}}}});
+    const auto trickleStart = std::chrono::steady_clock::now();
+    auto trickled = call("intsertUserStatistics", {{"stayTime", "1.000000"}, {"DeviceToken", "abc"}});
+    ASSERT_TRUE(trickled);
+    EXPECT_EQ(json::parse(trickled->body, nullptr, false), (json{{"status", 200}, {"data", json::object()}}));
+    EXPECT_GE(std::chrono::steady_clock::now() - trickleStart,
+              std::chrono::milliseconds(10) * (trickled->body.size() - 1));
 
     server_->writeConfig({{"faults", {{"images", {{"fault", "http500"}}}}}});
     get(server_->baseUrl() + "/images/thumbs/1.jpg", 500);

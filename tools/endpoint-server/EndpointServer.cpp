@@ -75,12 +75,12 @@ long leadingNumber(const json& value) {
 }
 
 // Large pictures follow the shape of the screen in "resolution" ("WxH" in pixels): a tablet's is
-// close to 3:4, a phone's much narrower.
+// 3:4, the widest phone's (3.5-inch) 2:3; the line lies halfway between them.
 bool wantsTablet(const json& resolution) {
     int width = 0, height = 0;
     if (std::sscanf(text(resolution).c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
         return false;
-    return static_cast<double>(width) / height > 0.66;
+    return static_cast<double>(width) / height > (2.0 / 3 + 3.0 / 4) / 2;
 }
 
 std::string now() {
@@ -126,6 +126,9 @@ EndpointServer::EndpointServer(ServerOptions options)
     }
     server_->set_payload_max_length(kMaxBody);
     server_->set_keep_alive_timeout(std::max(1, options_.keepAliveSeconds));
+    // Headers and body go out in separate writes; without this the body of every reply on a
+    // kept-alive connection waits for the client's delayed acknowledgement (about 40 ms).
+    server_->set_tcp_nodelay(true);
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 
     // The endpoint's form is checked byte for byte, so its body must not go through the library's
@@ -315,6 +318,16 @@ void EndpointServer::sendReply(httplib::Response& res, const json& data, const R
     if (kind == "malformed") body = "{\"status\": 200, \"data\": " + body.substr(0, body.size() / 2) + " <br />";
     if (kind == "http500") res.status = 500;
     if (kind == "truncated") return sendTruncated(res, std::move(body), type);
+    if (fault.trickle > 0) {
+        const size_t length = body.size();
+        res.set_content_provider(length, type,
+                                 [this, body = std::move(body), interval = fault.trickle](
+                                     size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (!sink.write(body.data() + offset, 1)) return false;
+                                     return offset + 1 == body.size() || pause(interval);
+                                 });
+        return;
+    }
     res.set_content(body, type);
 }
 

@@ -1,5 +1,6 @@
 #include "tools/endpoint-server/ReplyConfig.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace endpoint {
@@ -30,6 +31,8 @@ ReplyConfig::Fault ReplyConfig::faultFor(const std::string& method) {
     if (entry.contains("fault") && entry["fault"].is_string()) fault.kind = entry["fault"].get<std::string>();
     if (entry.contains("delay") && entry["delay"].is_number())
         fault.delay = std::max(0.0, entry["delay"].get<double>());
+    if (entry.contains("trickle") && entry["trickle"].is_number())
+        fault.trickle = std::max(0.0, entry["trickle"].get<double>());
     return fault;
 }
 

@@ -16,7 +16,7 @@ namespace endpoint {
 //   "settings": { part: value, ... },     replaces parts of the "getAppSettings" data; null drops one
 //   "moreApps": [records] | {object},     the store lookup "results", or the whole "moreApps" object
 //   "data":     { method: value, ... },   replaces a method's "data" outright
-//   "faults":   { method | "*" | "images": { "fault": name, "delay": seconds } }
+//   "faults":   { method | "*" | "images": { "fault": name, "delay": seconds, "trickle": seconds } }
 // }
 class ReplyConfig {
 public:
@@ -24,6 +24,7 @@ public:
         std::string kind;  // "", "http500", "malformed", "truncated", "list", "statusText",
                            // "statusMissing", "statusError", "emptyData", "nullData"
         double delay = 0;
+        double trickle = 0;  // seconds between the bytes of an endpoint reply; 0 sends it at once
     };
 
     explicit ReplyConfig(std::optional<std::filesystem::path> file);
