@@ -144,6 +144,7 @@ void ZovuruAsyncData::initwithData_withMethod(const json& data, const std::strin
     request.url = EndpointSettings::url();
     request.method = "POST";
     request.timeout = kTimeout;
+    request.deadline = kDeadline;
     request.cachePolicy = platform::UrlRequest::CachePolicy::Default;
     request.headers = {
         {"Content-Type", std::string("multipart/form-data; boundary=") + kBoundary},

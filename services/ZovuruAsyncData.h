@@ -16,6 +16,11 @@ class ZovuruAsyncData : public platform::UrlConnectionDelegate,
 public:
     static constexpr const char* kBoundary = "---------------------------33289240263283715353960015172";
     static constexpr double kTimeout = 120.0;
+    // Whole seconds a call may take, however slowly its reply trickles in. Someone waits on most
+    // calls (the first launch's catalogue behind a waiting screen, a category behind a spinner):
+    // far more than a small reply needs on a poor mobile link, and still a wait a person sits out
+    // before being offered to try again.
+    static constexpr double kDeadline = 30.0;
 
     ZovuruAsyncData() = default;
     ~ZovuruAsyncData() override;

@@ -2,13 +2,11 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -103,7 +101,12 @@ struct Transfer {
     bool retried = false;
     bool sawLocation = false;  // in the header block being read
     double timeout = kDefaultTimeout;
-    SteadyClock::time_point lastActivity = SteadyClock::now();
+    double deadline = INFINITY;  // seconds from the start for the whole load, retries included
+    SteadyClock::time_point started = SteadyClock::now();
+    SteadyClock::time_point lastActivity = started;
+    bool connectionKnown = false;  // whether this attempt's request went out yet, and on what
+    bool sentOnReused = false;
+    SteadyClock::time_point sentAt;
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
@@ -120,6 +123,37 @@ struct Transfer {
     double idleDeadlineIn(SteadyClock::time_point now) const
     {
         return timeout - std::chrono::duration<double>(now - lastActivity).count();
+    }
+
+    double deadlineIn(SteadyClock::time_point now) const
+    {
+        return deadline - std::chrono::duration<double>(now - started).count();
+    }
+
+    // Notes, once the request has gone out, whether it went on a connection kept from an earlier
+    // load rather than one made for it.
+    void noteConnection(SteadyClock::time_point now)
+    {
+        if (connectionKnown)
+            return;
+        curl_off_t requestStarted = 0;  // zero while still waiting for a connection
+        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &requestStarted);
+        if (requestStarted <= 0)
+            return;
+        long newConnections = -1;
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
+        connectionKnown = true;
+        sentOnReused = newConnections == 0;
+        sentAt = now;
+    }
+
+    // Seconds until a silent reused connection is given up for a new one; infinite when that
+    // cannot happen (any more) for this load.
+    double reuseSilenceDeadlineIn(SteadyClock::time_point now, double limit) const
+    {
+        if (!sentOnReused || retried || replyStarted)
+            return INFINITY;
+        return limit - std::chrono::duration<double>(now - sentAt).count();
     }
 
     void sendResponse()
@@ -195,6 +229,18 @@ struct Transfer {
         curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
         return newConnections == 0;
     }
+
+    // Sends the request again on a connection of its own. False if the handle could not be re-added.
+    bool retryOnFreshConnection(CURLM* multi)
+    {
+        curl_multi_remove_handle(multi, easy);
+        retried = true;
+        errorText[0] = '\0';
+        touch();
+        connectionKnown = sentOnReused = false;
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    }
 };
 
 }  // namespace
@@ -206,10 +252,9 @@ struct CurlUrlLoader::State {
     CURLSH* share = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // by connection id
 
-    // System CAs plus the trusted extra CA, written once per extra file into a private temp file,
-    // so curl keeps verifying against the system store and can cache the combined one.
-    std::string caKey;
-    std::string caBundle;
+    // Without a hashed system folder: the system bundle and the extra CA together, kept in memory.
+    std::string combinedFor;
+    std::string combined;
 
     ~State()
     {
@@ -220,44 +265,29 @@ struct CurlUrlLoader::State {
             curl_multi_cleanup(multi);
         if (share)
             curl_share_cleanup(share);
-        if (!caBundle.empty())
-            ::unlink(caBundle.c_str());
     }
 
-    std::string caBundleFor(const std::string& extra)
+    // The system's CAs come from its hashed folder, which OpenSSL reads one issuer at a time as a
+    // chain needs it, instead of parsing the whole bundle (some 140 certificates) at the first
+    // handshake; a trusted extra CA file is read as it is.
+    void setTrust(CURL* e, const std::string& extra)
     {
-        if (extra.empty())
-            return {};
-        struct stat st {};
-        if (::stat(extra.c_str(), &st) != 0)
-            return {};
-        std::string key = extra + '\n' + std::to_string(st.st_mtim.tv_sec) + '.' +
-                          std::to_string(st.st_mtim.tv_nsec) + '\n' + std::to_string(st.st_size);
-        if (key == caKey)
-            return caBundle;
-
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-        std::string system = readFile(info && info->cainfo ? info->cainfo : kFallbackSystemBundle);
-        std::string pem = system + "\n" + readFile(extra) + "\n";
-
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/hdw-ca-XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        int fd = ::mkstemp(name.data());
-        if (fd < 0)
-            return {};
-        bool ok = ::write(fd, pem.data(), pem.size()) == static_cast<ssize_t>(pem.size());
-        ::close(fd);
-        if (!ok) {
-            ::unlink(name.data());
-            return {};
+        struct stat st {};
+        if (info && info->capath && ::stat(info->capath, &st) == 0 && S_ISDIR(st.st_mode)) {
+            curl_easy_setopt(e, CURLOPT_CAPATH, info->capath);
+            curl_easy_setopt(e, CURLOPT_CAINFO, extra.empty() ? nullptr : extra.c_str());
+            return;
         }
-        if (!caBundle.empty())
-            ::unlink(caBundle.c_str());
-        caKey = key;
-        caBundle = name.data();
-        return caBundle;
+        if (extra.empty())
+            return;  // libcurl's own bundle
+        if (combinedFor != extra) {
+            combined = readFile(info && info->cainfo ? info->cainfo : kFallbackSystemBundle) + "\n" +
+                       readFile(extra) + "\n";
+            combinedFor = extra;
+        }
+        curl_blob blob{combined.data(), combined.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
 
     std::unique_ptr<Transfer> take(std::uint64_t id)
@@ -317,7 +347,8 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     char* scheme = nullptr;
     if (curl_url_get(t->url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         return postFailure(connection, UrlError::Code::InvalidUrl, "malformed URL");
-    const bool web = equalsNoCase(scheme, "http") || equalsNoCase(scheme, "https");
+    const bool secure = equalsNoCase(scheme, "https");
+    const bool web = secure || equalsNoCase(scheme, "http");
     curl_free(scheme);
     if (!web)
         return postFailure(connection, UrlError::Code::UnsupportedScheme, "unsupported URL scheme");
@@ -350,23 +381,20 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     t->cap = UrlLoader::maxBodyBytes();
     if (std::isfinite(request.timeout) && request.timeout > 0)
         t->timeout = request.timeout;
+    if (request.deadline > 0)
+        t->deadline = request.deadline;
 
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_CURLU, t->url);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // What went out encrypted is never sent again in clear text.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string bundle = state_->caBundleFor(UrlLoader::trustedCaFile());
-    if (!bundle.empty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, bundle.c_str());
-    // The bundle holds every trusted certificate. Without the lookup folder as well, libcurl reads
-    // the bundle once and keeps the parsed store for later connections instead of reading it
-    // again for each one.
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    state_->setTrust(e, UrlLoader::trustedCaFile());
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleSecondsForReuse);
     if (state_->share)
         curl_easy_setopt(e, CURLOPT_SHARE, state_->share);
@@ -392,9 +420,13 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
 
     if (curl_multi_add_handle(state_->multi, e) != CURLM_OK)
         return postFailure(connection, UrlError::Code::Network, "cannot start the load");
+    t->started = SteadyClock::now();
     t->touch();
     state_->transfers[connection->id()] = std::move(t);
     RunLoop::main().addIoSource(this);
+    // Connect now rather than at the loop's next turn, which may come only after a long task.
+    int running = 0;
+    curl_multi_perform(state_->multi, &running);
 }
 
 void CurlUrlLoader::cancel(UrlConnection& connection)
@@ -418,11 +450,15 @@ void CurlUrlLoader::pump(double maxWait)
     if (s.transfers.empty())
         return;
 
-    // Wake up in time for the nearest idle timeout.
+    // Wake up in time for the nearest timeout, deadline or silent reused connection.
+    const double silenceLimit = UrlLoader::reuseSilenceLimit();
     auto now = SteadyClock::now();
     double wait = std::max(0.0, maxWait);
-    for (const auto& [id, t] : s.transfers)
-        wait = std::min(wait, std::max(0.0, t->idleDeadlineIn(now)));
+    for (const auto& [id, t] : s.transfers) {
+        wait = std::min({wait, t->idleDeadlineIn(now), t->deadlineIn(now),
+                         t->reuseSilenceDeadlineIn(now, silenceLimit)});
+    }
+    wait = std::max(0.0, wait);
     curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
 
     int running = 0;
@@ -435,15 +471,8 @@ void CurlUrlLoader::pump(double maxWait)
         Transfer* raw = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
         const CURLcode rc = msg->data.result;
-        if (raw->worthRetrying(rc)) {
-            curl_multi_remove_handle(s.multi, raw->easy);
-            raw->retried = true;
-            raw->errorText[0] = '\0';
-            raw->touch();
-            curl_easy_setopt(raw->easy, CURLOPT_FRESH_CONNECT, 1L);
-            if (curl_multi_add_handle(s.multi, raw->easy) == CURLM_OK)
-                continue;
-        }
+        if (raw->worthRetrying(rc) && raw->retryOnFreshConnection(s.multi))
+            continue;
         auto t = s.take(raw->connection->id());
         if (!t)
             continue;
@@ -462,13 +491,28 @@ void CurlUrlLoader::pump(double maxWait)
     }
 
     now = SteadyClock::now();
-    std::vector<std::uint64_t> idle;
-    for (const auto& [id, t] : s.transfers)
-        if (t->idleDeadlineIn(now) <= 0)
-            idle.push_back(id);
-    for (auto id : idle)
+    std::vector<std::pair<std::uint64_t, const char*>> ended;
+    bool retriedAny = false;
+    for (const auto& [id, t] : s.transfers) {
+        t->noteConnection(now);
+        if (t->deadlineIn(now) <= 0)
+            ended.emplace_back(id, "no complete reply within the deadline");
+        else if (t->idleDeadlineIn(now) <= 0)
+            ended.emplace_back(id, "no data within the time limit");
+        else if (t->reuseSilenceDeadlineIn(now, silenceLimit) <= 0) {
+            if (t->retryOnFreshConnection(s.multi))
+                retriedAny = true;
+            else
+                ended.emplace_back(id, "cannot send the request again");
+        }
+    }
+    if (retriedAny) {
+        int stillRunning = 0;
+        curl_multi_perform(s.multi, &stillRunning);
+    }
+    for (const auto& [id, message] : ended)
         if (auto t = s.take(id))
-            postFailure(t->connection, UrlError::Code::Timeout, "no data within the time limit");
+            postFailure(t->connection, UrlError::Code::Timeout, message);
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@ struct UrlRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeout = 60;  // seconds without progress before the load fails
+    double deadline = 0;  // seconds from the start before the load fails however much arrives; 0: none
     CachePolicy cachePolicy = CachePolicy::Default;
 };
 
@@ -87,6 +88,11 @@ public:
     static std::string trustedCaFile();
     static void setMaxBodyBytes(std::size_t bytes);
     static std::size_t maxBodyBytes();
+    // A load on a reused kept-alive connection that has heard nothing back for this long is sent
+    // again, once, on a new connection: a middlebox may have dropped the old one without a word.
+    static constexpr double kDefaultReuseSilenceLimit = 4;
+    static void setReuseSilenceLimit(double seconds);
+    static double reuseSilenceLimit();
 };
 
 }  // namespace platform

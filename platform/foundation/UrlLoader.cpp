@@ -10,6 +10,7 @@ struct LoaderSettings {
     std::shared_ptr<UrlLoader> system;
     std::string trustedCaFile;
     std::size_t maxBodyBytes = UrlConnection::kDefaultMaxBodyBytes;
+    double reuseSilenceLimit = UrlLoader::kDefaultReuseSilenceLimit;
 };
 
 LoaderSettings& settings()
@@ -40,5 +41,9 @@ std::string UrlLoader::trustedCaFile() { return settings().trustedCaFile; }
 void UrlLoader::setMaxBodyBytes(std::size_t bytes) { settings().maxBodyBytes = bytes; }
 
 std::size_t UrlLoader::maxBodyBytes() { return settings().maxBodyBytes; }
+
+void UrlLoader::setReuseSilenceLimit(double seconds) { settings().reuseSilenceLimit = seconds; }
+
+double UrlLoader::reuseSilenceLimit() { return settings().reuseSilenceLimit; }
 
 }  // namespace platform

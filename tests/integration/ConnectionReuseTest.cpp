@@ -4,9 +4,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/PropertyList.h"
@@ -23,6 +24,25 @@ using platform::UrlLoader;
 using platform::UrlRequest;
 
 namespace {
+
+// This machine's open client connections to `port` on loopback (state ESTABLISHED in the
+// kernel's table; once the server closes its end they move on to CLOSE_WAIT).
+int establishedTo(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // column titles
+    int count = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port && state == "01")
+            ++count;
+    }
+    return count;
+}
 
 class Outcome : public platform::UrlConnectionDelegate {
 public:
@@ -94,8 +114,8 @@ protected:
 
 TEST_F(ConnectionReuseTest, RequestsAfterThePoolOutlivedTheServersKeepAliveSucceed)
 {
-    // A one-second keep-alive, so the idle pause below stays short; more pooled connections than
-    // libcurl's own retries on dead ones.
+    // The shortest keep-alive the stand-in offers, so the idle pause below stays short; more pooled
+    // connections than libcurl's own retries on dead ones.
     testing_support::StandInProcess standIn(fs::path(home_.path()) / "stand-in", "", {"--keep-alive", "1"});
     ASSERT_TRUE(standIn.running());
     const json settings = platform::PropertyList::readDictionary(standIn.settingsFile().string());
@@ -103,8 +123,9 @@ TEST_F(ConnectionReuseTest, RequestsAfterThePoolOutlivedTheServersKeepAliveSucce
 
     constexpr int kBatch = 12;
     loadBatch(standIn, kBatch, "before the pause");
-    // Real idle time, longer than the server keeps an idle connection.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_GT(establishedTo(standIn.port()), 0) << "nothing was kept alive";
+    // Idle until the server has closed every connection kept in the pool.
+    ASSERT_TRUE(loop_->runUntil([&] { return establishedTo(standIn.port()) == 0; }, 30));
     loadBatch(standIn, kBatch, "after the pause");
 }
 

@@ -82,6 +82,7 @@ TEST_F(ZovuruAsyncDataTest, RequestIsASignedMultipartPostToTheConfiguredEndpoint
     EXPECT_EQ(request.url, kUrl);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.timeout, 120.0);
+    EXPECT_EQ(request.deadline, 30.0);
     EXPECT_EQ(request.cachePolicy, platform::UrlRequest::CachePolicy::Default);
     using Header = std::pair<std::string, std::string>;
     EXPECT_EQ(request.headers,

@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -210,6 +212,11 @@ void addRoutes(LoopbackServer& s)
         });
     });
     h.Get("/redirect-ok", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok", 302); });
+    auto redirectTo = [](const httplib::Request& req, httplib::Response& res) {
+        res.set_redirect(req.get_param_value("to"), 307);
+    };
+    h.Get("/redirect-to", redirectTo);
+    h.Post("/redirect-to", redirectTo);
     h.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("file:///etc/passwd", 302);
     });
@@ -232,6 +239,114 @@ void addRoutes(LoopbackServer& s)
     });
 }
 
+// Plain HTTP/1.1 on 127.0.0.1, written by hand to misbehave as middleboxes do: it answers a request
+// only when `answers(connection, request on that connection)` says so, and otherwise reads it and
+// keeps the connection open without a word.
+class SilentServer {
+public:
+    using Policy = std::function<bool(int connection, int request)>;
+
+    explicit SilentServer(Policy answers) : answers_(std::move(answers))
+    {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listen_, 16) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+            ::pipe(wake_) != 0) {
+            ADD_FAILURE() << "cannot set up the server";
+            return;
+        }
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer()
+    {
+        if (thread_.joinable()) {
+            (void)!::write(wake_[1], "x", 1);
+            thread_.join();
+        }
+        for (int fd : {listen_, wake_[0], wake_[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    int port() const { return port_; }
+    int connections() const { return connections_; }
+    int requests() const { return requests_; }
+    // Waits up to `seconds` for at least `count` accepted connections.
+    bool waitForConnections(int count, double seconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return connections_ >= count; });
+    }
+
+private:
+    struct Client {
+        int fd;
+        int index;
+        int requests = 0;
+        std::string buffer;
+    };
+
+    void serve()
+    {
+        std::vector<Client> clients;
+        for (;;) {
+            std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+            for (const auto& c : clients)
+                fds.push_back({c.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
+                break;
+            if (fds[1].revents & POLLIN) {
+                int fd = ::accept(listen_, nullptr, nullptr);
+                if (fd >= 0) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    clients.push_back(Client{fd, connections_++, 0, {}});
+                    cv_.notify_all();
+                }
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                Client& c = clients[i - 2];
+                char data[4096];
+                const ssize_t n = ::read(c.fd, data, sizeof data);
+                if (n <= 0) {
+                    ::close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
+                c.buffer.append(data, static_cast<std::size_t>(n));
+                for (std::size_t end; (end = c.buffer.find("\r\n\r\n")) != std::string::npos;) {
+                    c.buffer.erase(0, end + 4);
+                    ++requests_;
+                    if (answers_(c.index, c.requests++)) {
+                        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+                        (void)!::write(c.fd, reply.data(), reply.size());
+                    }
+                }
+            }
+            clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
+                          clients.end());
+        }
+        for (const auto& c : clients)
+            ::close(c.fd);
+    }
+
+    Policy answers_;
+    int listen_ = -1;
+    int wake_[2] = {-1, -1};
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<int> connections_{0};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
 class UrlLoaderTest : public ::testing::Test {
 protected:
     UrlLoaderTest()
@@ -249,6 +364,7 @@ protected:
         servers_.clear();
         UrlLoader::setTrustedCaFile("");
         UrlLoader::setMaxBodyBytes(UrlConnection::kDefaultMaxBodyBytes);
+        UrlLoader::setReuseSilenceLimit(UrlLoader::kDefaultReuseSilenceLimit);
         RunLoop::installMain(nullptr);
         if (!tmp_.empty())
             std::filesystem::remove_all(tmp_);
@@ -462,6 +578,23 @@ TEST_F(UrlLoaderTest, TimesOutWhenNoDataArrivesForTheTimeout)
     EXPECT_EQ(rec->body, "tttttttt");
 }
 
+TEST_F(UrlLoaderTest, ADeadlineEndsALoadHoweverSteadilyItsBodyComes)
+{
+    auto& server = httpServer();
+    // A chunk every 100 ms, 800 ms in all.
+    UrlRequest r;
+    r.url = at(server, "/trickle");
+    r.timeout = 0.5;
+    r.deadline = 0.35;
+    auto rec = std::make_shared<Recorder>();
+    start(r, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::Timeout) << rec->error.message;
+    EXPECT_LT(rec->body.size(), 8u);
+    EXPECT_TRUE(UrlLoader::current().runningConnections().empty());
+}
+
 TEST_F(UrlLoaderTest, BodiesOverTheCapFail)
 {
     auto& server = httpServer();
@@ -486,6 +619,12 @@ TEST_F(UrlLoaderTest, VerifiesCertificatesAgainstTheTrustedCa)
 {
     const auto files = tlscert::makeSelfSigned(tempDir(), {"localhost", "127.0.0.1"});
     auto& server = httpsServer(files);
+    // Trusting a CA leaves nothing in the temp folder, where a killed run could not clean it up.
+    const std::filesystem::path tmp = std::filesystem::path(tempDir()) / "tmp";
+    std::filesystem::create_directory(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
 
     // Without the CA named as trusted, the self-signed chain is refused.
     auto rec = load(at(server, "/ok", "https", "localhost"));
@@ -500,6 +639,98 @@ TEST_F(UrlLoaderTest, VerifiesCertificatesAgainstTheTrustedCa)
         EXPECT_EQ(rec->statuses, std::vector<int>{200});
         EXPECT_EQ(rec->body, "hello");
     }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    if (oldTmp)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+}
+
+TEST_F(UrlLoaderTest, HttpsRedirectsOnlyToHttps)
+{
+    const auto files = tlscert::makeSelfSigned(tempDir(), {"127.0.0.1"});
+    auto& secure = httpsServer(files);
+    auto& plain = httpServer();
+    UrlLoader::setTrustedCaFile(files.caFile);
+
+    // A signed form that went out encrypted is not sent again in clear text.
+    UrlRequest form;
+    form.url = at(secure, "/redirect-to?to=" + at(plain, "/echo"), "https");
+    form.method = "POST";
+    form.body = "user=1&token=secret";
+    auto rec = std::make_shared<Recorder>();
+    start(form, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->failed);
+    EXPECT_EQ(rec->error.code, UrlError::Code::UnsupportedScheme) << rec->error.message;
+    EXPECT_EQ(plain.lastMethod(), "");
+
+    struct Case {
+        std::string url;
+    };
+    for (const Case& c : {Case{at(secure, "/redirect-to?to=" + at(secure, "/ok", "https"), "https")},
+                          Case{at(plain, "/redirect-to?to=" + at(secure, "/ok", "https"))},
+                          Case{at(plain, "/redirect-to?to=" + at(plain, "/ok"))}}) {
+        SCOPED_TRACE(c.url);
+        rec = load(c.url);
+        EXPECT_TRUE(rec->finished) << rec->error.message;
+        EXPECT_EQ(rec->body, "hello");
+    }
+}
+
+TEST_F(UrlLoaderTest, StartsConnectingBeforeTheLoopTurns)
+{
+    SilentServer server([](int, int) { return true; });
+    auto rec = std::make_shared<Recorder>();
+    UrlRequest r;
+    r.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    start(r, rec);
+    // The loop has not run: only start() itself can have connected.
+    EXPECT_TRUE(server.waitForConnections(1, kWait));
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->finished) << rec->error.message;
+    EXPECT_EQ(rec->body, "ok");
+}
+
+TEST_F(UrlLoaderTest, ASilentReusedConnectionIsGivenUpForANewOneOnce)
+{
+    UrlLoader::setReuseSilenceLimit(0.3);
+    constexpr double kTimeout = 1;  // longer than the silence limit
+    struct Case {
+        const char* what;
+        SilentServer::Policy answers;
+        bool secondFinishes;
+    };
+    const std::vector<Case> cases = {
+        {"only the first request of each connection is answered", [](int, int request) { return request == 0; },
+         true},
+        {"only the very first request is answered", [](int connection, int request) {
+             return connection == 0 && request == 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SilentServer server(c.answers);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+        auto first = load(url, kTimeout);
+        EXPECT_TRUE(first->finished) << first->error.message;
+        auto second = load(url, kTimeout);  // goes out on the first one's kept-alive connection
+        EXPECT_EQ(second->finished, c.secondFinishes) << second->error.message;
+        if (c.secondFinishes)
+            EXPECT_EQ(second->body, "ok");
+        else
+            EXPECT_EQ(second->error.code, UrlError::Code::Timeout) << second->error.message;
+        EXPECT_EQ(server.requests(), 3);
+        EXPECT_EQ(server.connections(), 2);
+    }
+
+    // Silence on a connection made for the load is only a slow server: nothing is sent twice.
+    SilentServer mute([](int, int) { return false; });
+    auto rec = load("http://127.0.0.1:" + std::to_string(mute.port()) + "/", kTimeout);
+    EXPECT_EQ(rec->error.code, UrlError::Code::Timeout) << rec->error.message;
+    EXPECT_EQ(mute.requests(), 1);
+    EXPECT_EQ(mute.connections(), 1);
 }
 
 TEST_F(UrlLoaderTest, TrustedCaDoesNotWaiveTheHostNameCheck)
