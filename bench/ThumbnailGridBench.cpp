@@ -1,16 +1,21 @@
-// The thumbnail grid's hot paths: turning a downloaded wallpaper into a cell's picture, and how
-// much memory a long browse keeps.
+// The thumbnail grid's hot paths: turning a downloaded wallpaper into a cell's picture, how much
+// memory a long browse keeps, and how long the main thread takes per frame while scrolling.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
@@ -22,8 +27,10 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/UrlConnection.h"
 #include "bench/BenchPictures.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "screens/ViewController.h"
 
@@ -57,30 +64,36 @@ long peakRssKb()
     return usage.ru_maxrss;
 }
 
-// Answers every load on the next turn: image lists with `list`, pictures with the wallpaper.
-class InstantLoader : public platform::UrlLoader {
+// Answers every load on a later turn: image lists with `list`, pictures with the wallpaper. With
+// `arriving`, each picture comes a few milliseconds after it was asked for (as over loopback), so
+// on the real clock thumbnails arrive while the grid scrolls.
+class WallpaperLoader : public platform::UrlLoader {
 public:
-    explicit InstantLoader(std::string listReply) : listReply_(std::move(listReply)) {}
+    WallpaperLoader(std::string listReply, bool arriving) : listReply_(std::move(listReply)), arriving_(arriving) {}
     void start(std::shared_ptr<platform::UrlConnection> connection) override
     {
-        const std::string body = connection->request().method == "POST" ? listReply_ : phoneWallpaperJpeg();
-        platform::RunLoop::main().post([connection, body] {
+        const bool list = connection->request().method == "POST";
+        const double delay = list || !arriving_ ? 0 : 0.004 + 0.001 * static_cast<double>(count_++ % 9);
+        const std::string& body = list ? listReply_ : phoneWallpaperJpeg();
+        platform::RunLoop::main().after(delay, [connection, &body] {
             connection->deliverResponse(200);
             connection->deliverData(body);
             connection->deliverFinished();
         });
     }
     void cancel(platform::UrlConnection&) override {}
-    // Every load ends on the next turn.
+    // Loads are not tracked: each one ends by itself.
     std::vector<std::shared_ptr<platform::UrlConnection>> runningConnections() const override { return {}; }
 
 private:
     std::string listReply_;
+    bool arriving_;
+    unsigned count_ = 0;
 };
 
-// Opens the phone grid on a list of 1,000 wallpapers and browses 100 pages down, settling on
-// each; reports how many thumbnails stay alive and the resident memory.
-void BrowseHundredPages(benchmark::State& state)
+// A fresh app home with the seed store open, on the phone-4 profile; none when the bundle has no
+// seed (the benchmark is skipped).
+std::optional<std::filesystem::path> openGridHome(benchmark::State& state)
 {
     namespace fs = std::filesystem;
     std::string pattern = (fs::temp_directory_path() / "hdw-bench-grid-XXXXXX").string();
@@ -90,17 +103,40 @@ void BrowseHundredPages(benchmark::State& state)
     const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
     if (!seed) {
         state.SkipWithError("no seed store in the bundle");
-        return;
+        return std::nullopt;
     }
     fs::copy_file(*seed, home / "store.sqlite");
     RUVuzivezivDB::openDatabaseAtPath((home / "store.sqlite").string());
+    return home;
+}
 
+void closeGridHome(const std::filesystem::path& home)
+{
+    platform::UrlLoader::install(nullptr);
+    RUVuzivezivDB::resetDatabase();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+// The image-list reply for the home grid: 1,000 wallpapers.
+std::string thousandWallpapersReply()
+{
     json data = json::array();
     for (int i = 1; i <= 1000; ++i)
         data.push_back({{"id", std::to_string(i)}, {"small_link", "https://img.test/s/" + std::to_string(i) + ".jpg"},
                         {"large_link", "https://img.test/l/" + std::to_string(i) + ".jpg"}, {"category_id", "0"},
                         {"no_of_View", "1"}, {"no_of_download", "1"}});
-    platform::UrlLoader::install(std::make_shared<InstantLoader>(json{{"status", 200}, {"data", data}}.dump()));
+    return json{{"status", 200}, {"data", data}}.dump();
+}
+
+// Opens the phone grid on a list of 1,000 wallpapers and browses 100 pages down, settling on
+// each; reports how many thumbnails stay alive and the resident memory.
+void BrowseHundredPages(benchmark::State& state)
+{
+    const auto home = openGridHome(state);
+    if (!home)
+        return;
+    platform::UrlLoader::install(std::make_shared<WallpaperLoader>(thousandWallpapersReply(), false));
 
     long before = 0, after = 0;
     std::size_t live = 0;
@@ -138,13 +174,101 @@ void BrowseHundredPages(benchmark::State& state)
     state.counters["rss_growth_MB"] = (after - before) / 1024.0;
     state.counters["peak_rss_MB"] = peakRssKb() / 1024.0;
 
-    platform::UrlLoader::install(nullptr);
-    RUVuzivezivDB::resetDatabase();
-    std::error_code ec;
-    fs::remove_all(home, ec);
+    closeGridHome(*home);
 }
 // First, so the peak is the browse's and not a later benchmark's.
 BENCHMARK(BrowseHundredPages)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The main thread's own CPU time: on a busy machine a frame's wall time also holds the time
+// other processes had the core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+// The phone grid scrolled down 100 pages at 60 frames a second, 8 frames a page, settling on each,
+// while its thumbnails arrive and decode. A frame's time is what the main thread spends in it:
+// the loop's due work (deliveries, decoded pictures placed), the scroll step and drawing the
+// window; the rest of the 16.7 ms is waited out. The anchor is the 16.7 ms frame itself. Wall
+// time per frame (p50/p95/max, frames over 33 and 50 ms) and the main thread's CPU time per frame
+// (cpu_p95/cpu_max) are both reported: on a loaded machine the first also holds other processes.
+void ScrollHundredPagesWhileThumbnailsArrive(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto home = openGridHome(state);
+    if (!home)
+        return;
+    platform::UrlLoader::install(std::make_shared<WallpaperLoader>(thousandWallpapersReply(), true));
+
+    constexpr double kFrame = 1.0 / 60;
+    constexpr int kFramesPerPage = 8;
+    std::vector<double> frames, cpuFrames;
+    for (auto _ : state) {
+        auto loop = std::make_shared<platform::RunLoop>();
+        platform::RunLoop::installMain(loop);
+        auto grid = std::make_shared<ViewController>();
+        auto navigation = std::make_shared<platform::NavigationController>(grid);
+        auto window = std::make_shared<platform::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        loop->runUntil([] { return finishedThumbnailCount >= 9; }, 10);
+
+        const platform::Size screen = platform::Screen::bounds().size;
+        platform::Canvas canvas(screen, platform::Screen::scale(), true);
+        auto& scroll = *grid->thumbnailScrollView();
+        frames.clear();
+        cpuFrames.clear();
+        auto next = Clock::now();
+        for (int page = 0; page < 100; ++page)
+            for (int f = 1; f <= kFramesPerPage; ++f) {
+                const auto start = Clock::now();
+                const double cpuStart = threadCpuMs();
+                loop->runOnce(0);
+                scroll.setContentOffset({0, (page + static_cast<double>(f) / kFramesPerPage) * screen.height});
+                if (f == kFramesPerPage) {
+                    grid->scrollViewWillBeginDecelerating(scroll);
+                    grid->scrollViewDidEndDecelerating(scroll);
+                }
+                canvas.clear(platform::Color::black());
+                platform::Renderer::drawTree(*window, canvas);
+                frames.push_back(1e3 * std::chrono::duration<double>(Clock::now() - start).count());
+                cpuFrames.push_back(threadCpuMs() - cpuStart);
+                next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrame));
+                std::this_thread::sleep_until(next);
+            }
+
+        window->setRootViewController(nullptr);
+        window.reset();
+        navigation.reset();
+        grid.reset();
+        loop->runUntil([&] { return !loop->hasIoInFlight(); }, 10);
+        loop->runReady();
+        platform::RunLoop::installMain(nullptr);
+    }
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["p50_ms"] = percentile(frames, 0.50);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["max_ms"] = percentile(frames, 1.0);
+    state.counters["over_33ms"] = static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 33; }));
+    state.counters["over_50ms"] = static_cast<double>(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 50; }));
+    state.counters["cpu_p95_ms"] = percentile(cpuFrames, 0.95);
+    state.counters["cpu_max_ms"] = percentile(cpuFrames, 1.0);
+    state.counters["anchor_frame_ms"] = 1e3 * kFrame;
+
+    closeGridHome(*home);
+}
+BENCHMARK(ScrollHundredPagesWhileThumbnailsArrive)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The thumbnail's way: DCT-scaled to the nearest size covering the cell, then one small resample.
 void ThumbnailDctScaled(benchmark::State& state)
