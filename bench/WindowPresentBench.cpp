@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/SdlWindow.h"
+#include "platform/host/DesktopWindow.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ void WindowSurface(benchmark::State& state)
     const auto a = frame(10), b = frame(200);
     const double before = rssMegabytes();
     const auto start = std::chrono::steady_clock::now();
-    auto window = platform::SdlWindow::open("bench", {kPointW, kPointH}, 2);
+    // Its creation time includes loading the window module, as the program does.
+    auto window = platform::DesktopWindow::open("bench", {kPointW, kPointH}, 2);
     const double created = msSince(start);
     if (!window) {
         state.SkipWithError("no window (run under xvfb-run)");

@@ -143,6 +143,7 @@ void ThumbnailImageDownloader::didFail(const platform::UrlError&)
 
 void ThumbnailImageDownloader::showError()
 {
+    failed_ = true;
     auto errorView = std::make_shared<ImageView>(platform::Image::named("loding-error-thumbnail.png"));
     errorView->setAlpha(1.0);
     errorView->setFrame(bounds());

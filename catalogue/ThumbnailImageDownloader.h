@@ -45,6 +45,8 @@ public:
     const std::shared_ptr<platform::UrlConnection>& connection() const { return connection_; }
     // Cancels a running load or decode; the view then never counts and never calls back.
     void cancelLoad();
+    // Whether it shows the error picture (its load or its decode failed).
+    bool failed() const { return failed_; }
 
     void touchesEnded(const platform::TouchSet& touches) override;
 
@@ -70,4 +72,5 @@ private:
     Callback callback_;
     std::weak_ptr<ThumbnailImageTouchDelegate> touchDelegate_;
     bool hadSuperview_ = false;
+    bool failed_ = false;
 };

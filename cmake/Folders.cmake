@@ -1,8 +1,9 @@
 # hdw_library(<target> <folder> <deps...>): a library made of every .cpp under <folder>
-# (sub-folder "main" excluded), or an interface library while the folder has no sources yet.
+# (sub-folders "main", a program's entry, and "module", code loaded at run time, excluded), or an
+# interface library while the folder has no sources yet.
 function(hdw_library target folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/${folder}/main/")
+  list(FILTER sources EXCLUDE REGEX "/${folder}/main/|/${folder}/(.*/)?module/")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})

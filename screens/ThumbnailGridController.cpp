@@ -179,10 +179,11 @@ void ThumbnailGridController::viewDidLoad()
     thumbnailScrollView_->setShowsHorizontalScrollIndicator(false);
     thumbnailScrollView_->setDelegate(std::shared_ptr<platform::ScrollViewDelegate>(shared_from_this(), this));
 
-    std::string picture = profile_.errorPicture;
-    if (picture.empty())
-        picture = H == 480 ? "loding-error-iphone.png" : "loding-error-iphone5.png";
-    errorView_ = std::make_shared<platform::ImageView>(platform::Image::named(picture));
+    errorPicture_ = profile_.errorPicture;
+    if (errorPicture_.empty())
+        errorPicture_ = H == 480 ? "loding-error-iphone.png" : "loding-error-iphone5.png";
+    // Its picture is read when it is first shown: a screenful decoded at launch for nothing.
+    errorView_ = std::make_shared<platform::ImageView>();
     errorView_->setFrame(root->frame());
     root->addSubview(errorView_);
     errorView_->setHidden(true);
@@ -333,6 +334,8 @@ void ThumbnailGridController::returnResult(const json& list)
     if (records.empty()) {
         deselectOrderButtons();
         if (errorView_ && !coveredBySync_) {
+            if (!errorView_->image())
+                errorView_->setImage(platform::Image::named(errorPicture_));
             errorView_->setHidden(false);
             rootView()->bringSubviewToFront(errorView_.get());
             for (const std::shared_ptr<platform::View>& bar :
@@ -607,6 +610,10 @@ void ThumbnailGridController::setCoveredBySync(bool covered)
         return;  // its reply shows the list
     if (favsButton_ && favsButton_->isSelected())
         return;
+    // Only what the away server left broken loads again: a list that came with its thumbnails
+    // stays (loading it again would reshuffle a random order under the user's eyes).
+    if (!imageList_.empty() && !anyThumbnailFailed())
+        return;
     std::shared_ptr<Button> order = chosenOrderButton_ ? chosenOrderButton_ : randomButton_;
     for (const auto& button : {popularButton_, recentButton_, randomButton_})
         if (button && button->isSelected())
@@ -617,6 +624,16 @@ void ThumbnailGridController::setCoveredBySync(bool covered)
     order->setSelected(true);
     // Made afresh, so thumbnails that failed while the server was away load again.
     dataLoader();
+}
+
+bool ThumbnailGridController::anyThumbnailFailed() const
+{
+    if (!thumbnailScrollView_)
+        return false;
+    for (const auto& view : thumbnailScrollView_->subviews())
+        if (const auto* cell = dynamic_cast<const ThumbnailImageDownloader*>(view.get()); cell && cell->failed())
+            return true;
+    return false;
 }
 
 void ThumbnailGridController::popularButtonPressed(platform::View*) { pressOrderButton(popularButton_, "Popular_Button_Pressed"); }

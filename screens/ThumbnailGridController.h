@@ -143,6 +143,7 @@ protected:
     virtual void didFinishSetUp() {}
 
 private:
+    bool anyThumbnailFailed() const;
     class ListRequestDelegate;
 
     int& lastSettledPageRef();
@@ -176,6 +177,7 @@ private:
     std::shared_ptr<platform::Button> downArrowButton_;
 
     std::shared_ptr<platform::ImageView> errorView_;
+    std::string errorPicture_;
     std::shared_ptr<platform::ActivityIndicator> dataLoadingIndicator_;
     std::shared_ptr<platform::PopoverController> categoryPopOverController_;
     std::weak_ptr<platform::ViewController> singlePageViewController_;

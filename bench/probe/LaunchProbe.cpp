@@ -32,7 +32,11 @@ void report(const char* what, int width = 0, int height = 0)
 template <class F>
 F next(const char* name)
 {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    if (void* f = dlsym(RTLD_NEXT, name))
+        return reinterpret_cast<F>(f);
+    // The program loads its window library privately, out of RTLD_NEXT's reach.
+    void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    return reinterpret_cast<F>(sdl ? dlsym(sdl, name) : nullptr);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ int Host::run()
         std::string title = Bundle::main().infoString("CFBundleDisplayName");
         if (title.empty())
             title = "HD Wallpapers";
-        window_ = SdlWindow::open(title + " - " + device.profileName, device.screenSize, device.scale, &error);
+        window_ = DesktopWindow::open(title + " - " + device.profileName, device.screenSize, device.scale, &error);
         if (!window_) {
             std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", error.c_str());
             return 1;

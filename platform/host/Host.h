@@ -7,7 +7,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/host/HostOptions.h"
-#include "platform/host/SdlWindow.h"
+#include "platform/host/DesktopWindow.h"
 
 namespace platform {
 
@@ -71,7 +71,7 @@ private:
 
     HostOptions options_;
     AppHooks hooks_;
-    std::unique_ptr<SdlWindow> window_;
+    std::unique_ptr<DesktopWindow> window_;
     std::unique_ptr<Canvas> frame_;
     std::uint64_t drawnGeneration_ = 0;
     bool moving_ = false;

@@ -442,3 +442,26 @@ TEST_F(CatalogueSyncTest, AReloadThatBringsTheCatalogueShowsTheGridsListAgain)
         fake->cancelRunning();
     }
 }
+
+// The usual first launch: the grid's list and its thumbnails come while the overlay still waits
+// for the catalogue. Its arrival leaves the grid as it is (a second load would reshuffle a random
+// order under the user's eyes and start every thumbnail again).
+TEST_F(CatalogueSyncTest, ACatalogueArrivingAfterTheGridsListLeavesTheGridAsItIs)
+{
+    launchEmpty();
+    auto grid = delegate->viewController();
+    const json records = json::array({{{"id", "1"}, {"small_link", "http://img.test/s/1.jpg"}, {"large_link", "x"}},
+                                      {{"id", "2"}, {"small_link", "http://img.test/s/2.jpg"}, {"large_link", "y"}}});
+    ASSERT_EQ(pending("getSingleCategoryImages").size(), 1u);
+    fake->respond(pending("getSingleCategoryImages").front(), 200, json{{"status", 200}, {"data", records}}.dump());
+    runUntilIdle();
+    const std::size_t requests = fake->count();
+    const json shown = grid->imageList();  // in the random order it was dealt
+    ASSERT_EQ(shown.size(), 2u);
+
+    answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+    EXPECT_FALSE(delegate->dataLoadingView()->superview());
+    EXPECT_EQ(fake->count(), requests) << "no second list or thumbnail load";
+    EXPECT_EQ(grid->imageList(), shown);
+    fake->cancelRunning();
+}

@@ -41,7 +41,8 @@ TEST_F(GridListTest, RequestCarriesTheScreenSizeInPixelsWidthFirst)
     }
 }
 
-TEST_F(GridListTest, ErrorPictureFollowsTheScreen)
+// Read only once it is shown: a screenful of pixels the launch would decode for nothing.
+TEST_F(GridListTest, ErrorPictureFollowsTheScreenAndIsReadWhenShown)
 {
     const struct {
         const char* device;
@@ -51,6 +52,9 @@ TEST_F(GridListTest, ErrorPictureFollowsTheScreen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         launch(c.device);
+        EXPECT_FALSE(grid->errorView()->image());
+        fake->respond(pendingListRequest(), 200, R"({"status":200,"data":[]})");
+        runUntilIdle();
         const auto expected = platform::Image::named(c.picture);
         ASSERT_TRUE(expected);
         EXPECT_EQ(grid->errorView()->image(), expected);

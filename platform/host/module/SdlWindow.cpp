@@ -1,4 +1,4 @@
-#include "platform/host/SdlWindow.h"
+#include "platform/host/module/SdlWindow.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -313,3 +313,10 @@ std::vector<HostEvent> SdlWindow::poll(double seconds)
 }
 
 }  // namespace platform
+
+// The module's entry point (see DesktopWindow::open).
+extern "C" __attribute__((visibility("default"))) platform::DesktopWindow* hdwOpenDesktopWindow(
+    const std::string& title, platform::Size screenPoints, double screenScale, std::string* error)
+{
+    return platform::SdlWindow::open(title, screenPoints, screenScale, error).release();
+}
