@@ -1,10 +1,12 @@
 #include "platform/graphics/ImageDecoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -15,6 +17,7 @@ struct ImageDecoder::JobState {
     Done done;             // main thread only
     ImagePtr result;       // written by the worker before it hands the job back
     std::weak_ptr<Clock> loop;  // the main loop's clock at the start: results go to that loop only
+    std::uint64_t order = 0;    // when it was started, among all jobs
     std::atomic<bool> cancelled{false};
 };
 
@@ -22,24 +25,30 @@ namespace {
 
 using State = ImageDecoder::JobState;
 
-class Worker : public IoSource {
+class Workers : public IoSource {
 public:
-    Worker() : thread_([this] { run(); }) {}
+    explicit Workers(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            threads_.emplace_back([this] { run(); });
+    }
 
-    ~Worker() override
+    ~Workers() override
     {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        for (std::thread& t : threads_)
+            t.join();
     }
 
     void add(std::shared_ptr<State> job)
     {
         {
             std::lock_guard lock(mutex_);
+            job->order = started_++;
             queue_.push_back(std::move(job));
             ++inFlight_;
         }
@@ -59,9 +68,11 @@ public:
         std::deque<std::shared_ptr<State>> done;
         {
             std::unique_lock lock(mutex_);
-            if (loop.clock().isVirtual())
+            if (loop.clock().isVirtual()) {
                 finished_.wait(lock, [this] { return finishedJobs_.size() == inFlight_; });
-            else if (finishedJobs_.empty() && maxWait > 0)
+                std::sort(finishedJobs_.begin(), finishedJobs_.end(),
+                          [](const auto& a, const auto& b) { return a->order < b->order; });
+            } else if (finishedJobs_.empty() && maxWait > 0)
                 finished_.wait_for(lock, std::chrono::duration<double>(maxWait), [this] { return !finishedJobs_.empty(); });
             done.swap(finishedJobs_);
             inFlight_ -= done.size();
@@ -118,17 +129,24 @@ private:
     std::deque<std::shared_ptr<State>> queue_;
     std::deque<std::shared_ptr<State>> finishedJobs_;
     std::size_t inFlight_ = 0;  // queued, running or finished but not yet handed to the loop
+    std::uint64_t started_ = 0;
     bool stopping_ = false;
-    std::thread thread_;  // last: starts once everything above exists
+    std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
-Worker& worker()
+Workers& workers()
 {
-    static Worker instance;
+    static Workers instance(ImageDecoder::workerCount());
     return instance;
 }
 
 }  // namespace
+
+unsigned ImageDecoder::workerCount()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+}
 
 std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
 {
@@ -136,7 +154,7 @@ std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
     state->work = std::move(work);
     state->done = std::move(done);
     state->loop = RunLoop::main().sharedClock();
-    worker().add(state);
+    workers().add(state);
     return std::make_shared<Job>(std::move(state));
 }
 

@@ -7,16 +7,21 @@
 
 namespace platform {
 
-// Decodes pictures on one worker thread, so no picture, however slow, holds a frame up.
+// Decodes pictures on a few worker threads, so no picture, however slow, holds a frame up, and a
+// page of thumbnails that arrives at once decodes side by side.
 //
-// The work runs on the worker and must touch nothing but what it captured (bytes, sizes): no view
-// and no app state. Its result comes back to `done` on the main run loop on a later turn, in the
-// order the work was started. After cancel() nothing is called back.
+// The work runs on a worker and must touch nothing but what it captured (bytes, sizes): no view
+// and no app state. Its result comes back to `done` on the main run loop on a later turn, as each
+// finishes (a slow picture holds no other back). After cancel() nothing is called back.
 //
-// On a virtual clock (tests) the loop waits for the worker whenever it looks for I/O, so results
-// arrive at the next runUntilIdle() or advance(), in order, as if decoding took no time.
+// On a virtual clock (tests) the loop waits for the workers whenever it looks for I/O, so results
+// arrive at the next runUntilIdle() or advance(), in the order the work was started, as if
+// decoding took no time.
 class ImageDecoder {
 public:
+    // The number of workers: up to three, leaving a core for the main thread.
+    static unsigned workerCount();
+
     using Work = std::function<ImagePtr()>;
     using Done = std::function<void(ImagePtr)>;
     struct JobState;  // shared with the worker

@@ -108,4 +108,29 @@ TEST(ImageDecoderRealTime, TheLoopKeepsRunningWhileADecodeTakesLong)
     platform::RunLoop::installMain(nullptr);
 }
 
+// A picture that takes long holds no other back: a page of thumbnails shows as each is ready.
+TEST(ImageDecoderRealTime, AQuickerPictureStartedLaterArrivesFirst)
+{
+    if (ImageDecoder::workerCount() < 2)
+        GTEST_SKIP() << "one worker on a machine with one or two cores";
+    auto loop = std::make_shared<platform::RunLoop>();
+    platform::RunLoop::installMain(loop);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::vector<int> widths;
+    auto slow = ImageDecoder::start(
+        [released] {
+            released.wait();
+            return std::make_shared<Image>(1, 1, 1);
+        },
+        [&](ImagePtr picture) { widths.push_back(picture->pixelWidth()); });
+    auto quick = ImageDecoder::start(pictureOfWidth(2), [&](ImagePtr picture) { widths.push_back(picture->pixelWidth()); });
+    EXPECT_TRUE(loop->runUntil([&] { return !widths.empty(); }, 10));
+    EXPECT_EQ(widths, std::vector<int>{2});
+    release.set_value();
+    EXPECT_TRUE(loop->runUntil([&] { return widths.size() == 2; }, 10));
+    EXPECT_EQ(widths, (std::vector<int>{2, 1}));
+    platform::RunLoop::installMain(nullptr);
+}
+
 }  // namespace
