@@ -2,8 +2,10 @@
 // array that was read is written and read back to the same value.
 #include <pthread.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -52,24 +54,60 @@ void readWriteRead(std::string_view bytes)
         std::abort();
 }
 
+// Every input runs on one long-lived thread with a small stack, so input that needs a deep stack
+// (nesting the reader or the release of its tree recurse through) fails at fuzzing sizes instead of
+// only at megabytes. One thread for the whole run: starting a thread per input cost more system
+// time than the input itself.
+class SmallStackRunner {
+public:
+    SmallStackRunner()
+    {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 256 * 1024);
+        pthread_t thread;
+        if (pthread_create(&thread, &attr, &SmallStackRunner::serve, this) != 0)
+            std::abort();
+        pthread_attr_destroy(&attr);
+        pthread_detach(thread);
+    }
+
+    // Runs readWriteRead(bytes) on the thread and returns once it is done.
+    void run(std::string_view bytes)
+    {
+        std::unique_lock lock(mutex_);
+        input_ = &bytes;
+        changed_.notify_one();
+        changed_.wait(lock, [this] { return input_ == nullptr; });
+    }
+
+private:
+    static void* serve(void* arg)
+    {
+        auto* self = static_cast<SmallStackRunner*>(arg);
+        std::unique_lock lock(self->mutex_);
+        for (;;) {
+            self->changed_.wait(lock, [self] { return self->input_ != nullptr; });
+            const std::string_view bytes = *self->input_;
+            lock.unlock();
+            readWriteRead(bytes);
+            lock.lock();
+            self->input_ = nullptr;
+            self->changed_.notify_one();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::string_view* input_ = nullptr;  // the input being run; null while the thread waits
+};
+
 }  // namespace
 
-// On a thread with a small stack, so input that needs a deep stack (nesting the reader or the
-// release of its tree recurse through) fails at fuzzing sizes instead of only at megabytes.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    auto run = [](void* arg) -> void* {
-        readWriteRead(*static_cast<std::string_view*>(arg));
-        return nullptr;
-    };
-    if (pthread_create(&thread, &attr, run, &bytes) != 0)
-        std::abort();
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
+    // Never destroyed: the thread waits on it until the process exits.
+    static auto* runner = new SmallStackRunner;
+    runner->run(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
