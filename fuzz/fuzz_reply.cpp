@@ -20,6 +20,7 @@
 #include "services/Zovuru.h"
 #include "services/ZovuruAsyncData.h"
 #include "services/util/ReadNWrite.h"
+#include "tests/support/RunningLoads.h"
 
 namespace {
 
@@ -32,12 +33,6 @@ public:
         std::erase_if(running_, [&](const auto& r) { return r.get() == &c; });
     }
     std::vector<std::shared_ptr<platform::UrlConnection>> runningConnections() const override { return running_; }
-
-    void cancelAll()
-    {
-        for (auto& c : runningConnections())
-            c->cancel();
-    }
 
 private:
     std::vector<std::shared_ptr<platform::UrlConnection>> running_;
@@ -80,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request->setDelegate(Zovuru::sharedZovuru());
     request->jsonDataParser(std::string(reinterpret_cast<const char*>(data), size));
     gLoop->runUntilIdle();
-    gLoads->cancelAll();
+    testing_support::cancelRunningLoads(*gLoads);
     gLoop->runUntilIdle();
 
     std::error_code ec;
