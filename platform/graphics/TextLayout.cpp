@@ -32,6 +32,8 @@ PangoContext* measuringContext()
 
 }  // namespace
 
+void TextLayout::prepareFonts() { measuringContext(); }
+
 TextLayout::TextLayout(const std::string& text, const Font& font, double maxWidth, int maxLines,
                        TextAlignment alignment, cairo_t* target)
     : empty_(text.empty())

@@ -21,6 +21,10 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
+    // Makes the text library start reading the system's font configuration, on a thread of its
+    // own, so that the first text drawn finds it (mostly) read. Main thread.
+    static void prepareFonts();
+
     // Logical size in points (unrounded); zero for empty text.
     Size size() const;
     // Draws with the top-left corner of the layout box at origin, in the source set on cr.

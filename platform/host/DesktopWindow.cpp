@@ -1,7 +1,10 @@
 #include "platform/host/DesktopWindow.h"
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <strings.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -49,6 +52,20 @@ OpenDesktopWindow loadModule(std::string* error)
 }
 
 }  // namespace
+
+std::shared_ptr<void> DesktopWindow::reachDisplay()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver && strcasecmp(driver, "x11") != 0)
+        return nullptr;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
+    Display* connection = XOpenDisplay(display);
+    if (!connection)
+        return nullptr;
+    return std::shared_ptr<void>(connection, [](void* c) { XCloseDisplay(static_cast<Display*>(c)); });
+}
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, Size screenPoints, double screenScale,
                                                    std::string* error)

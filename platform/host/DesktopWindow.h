@@ -44,6 +44,12 @@ public:
     static std::unique_ptr<DesktopWindow> open(const std::string& title, Size screenPoints, double screenScale,
                                                std::string* error = nullptr);
 
+    // A connection to the X display named by DISPLAY, for holding while the window opens (an X
+    // server whose last client leaves resets, refusing connections meanwhile). Null when DISPLAY
+    // is unset or does not answer, or when SDL_VIDEODRIVER asks for another way to show the
+    // window: then only open() can tell.
+    static std::shared_ptr<void> reachDisplay();
+
     virtual ~DesktopWindow() = default;
 
     // Shows a frame of premultiplied ARGB32 pixels (an opaque one: the screen has no alpha).

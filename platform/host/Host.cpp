@@ -1,6 +1,7 @@
 #include "platform/host/Host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/host/TerminationSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
@@ -23,6 +25,8 @@ namespace {
 // How long the loop may wait for work when nothing moves: the bound on input and signal latency.
 constexpr double kIdleWait = 0.02;
 constexpr double kFrameWait = 1.0 / 60;
+// While the window opens beside the launch: how often the loop looks whether it is there.
+constexpr double kOpeningWait = 0.002;
 
 }  // namespace
 
@@ -75,25 +79,63 @@ Host::Host(HostOptions options, AppHooks hooks) : options_(std::move(options)), 
 
 Host::~Host() = default;
 
+namespace {
+
+void reportNoWindow(const std::string& error)
+{
+    std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", error.c_str());
+}
+
+}  // namespace
+
+// Opening a window takes tens of milliseconds (its library's start, the display's replies). When
+// the display is known to answer, the window opens on a thread of its own while the app launches;
+// otherwise here, so that a missing display ends the program before the app starts.
+bool Host::startOpeningWindow()
+{
+    // Its first frame draws text: the fonts are read meanwhile.
+    TextLayout::prepareFonts();
+    const DeviceProfile& device = Device::current();
+    std::string title = Bundle::main().infoString("CFBundleDisplayName");
+    if (title.empty())
+        title = "HD Wallpapers";
+    title += " - " + device.profileName;
+    auto open = [title, size = device.screenSize, scale = device.scale] {
+        OpenedWindow opened;
+        opened.window = DesktopWindow::open(title, size, scale, &opened.error);
+        return opened;
+    };
+    if (std::shared_ptr<void> display = DesktopWindow::reachDisplay()) {
+        opening_ = std::async(std::launch::async, [open, display] { return open(); });
+        return true;
+    }
+    OpenedWindow opened = open();
+    window_ = std::move(opened.window);
+    if (!window_)
+        reportNoWindow(opened.error);
+    return window_ != nullptr;
+}
+
+// The window that opened beside the launch; false when it could not open after all.
+bool Host::takeOpenedWindow()
+{
+    OpenedWindow opened = opening_.get();
+    window_ = std::move(opened.window);
+    if (!window_)
+        reportNoWindow(opened.error);
+    return window_ != nullptr;
+}
+
 int Host::run()
 {
-    const DeviceProfile& device = Device::current();
-    if (!options_.headless) {
-        std::string error;
-        std::string title = Bundle::main().infoString("CFBundleDisplayName");
-        if (title.empty())
-            title = "HD Wallpapers";
-        window_ = DesktopWindow::open(title + " - " + device.profileName, device.screenSize, device.scale, &error);
-        if (!window_) {
-            std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!options_.headless && !startOpeningWindow())
+        return 1;
     TerminationSignals::install();
     Renderer::installSnapshotter();
     RunLoop& loop = RunLoop::main();
     if (hooks_.launch)
         loop.post(hooks_.launch);
+    int status = 0;
 
     while (!quitRequested_ && !loop.quitRequested()) {
         if (TerminationSignals::take())
@@ -111,13 +153,22 @@ int Host::run()
         }
         if (quitRequested_)
             break;
-        loop.runOnce(moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait);
+        // Replies keep coming in while the window opens; its first frame is drawn once it is there.
+        const double wait = opening_.valid()                                            ? kOpeningWait
+                            : moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait
+                                                                                : kIdleWait;
+        loop.runOnce(wait);
+        if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+            !takeOpenedWindow()) {
+            status = 1;
+            break;
+        }
         if (window_ && !background_)
             redrawIfNeeded();
     }
     finish();
     TerminationSignals::uninstall();
-    return 0;
+    return status;
 }
 
 void Host::finish()
@@ -137,6 +188,8 @@ void Host::finish()
         if (!frame_ || !frame_->writePng(options_.screenshot))
             std::fprintf(stderr, "cannot write the screenshot \"%s\"\n", options_.screenshot.c_str());
     }
+    if (opening_.valid())
+        opening_.get();
     window_.reset();
 }
 

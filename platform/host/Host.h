@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,11 +68,19 @@ private:
     void scrollAt(Point p, Size delta);
     void scrollBy(ScrollView& s, Size delta);
     void scrollByKey(Point p, HostEvent::ScrollKey key);
+    bool startOpeningWindow();
+    bool takeOpenedWindow();
     void finish();
+
+    struct OpenedWindow {
+        std::unique_ptr<DesktopWindow> window;
+        std::string error;
+    };
 
     HostOptions options_;
     AppHooks hooks_;
     std::unique_ptr<DesktopWindow> window_;
+    std::future<OpenedWindow> opening_;  // valid while the window opens beside the launch
     std::unique_ptr<Canvas> frame_;
     std::uint64_t drawnGeneration_ = 0;
     bool moving_ = false;

@@ -74,7 +74,8 @@ extern "C" int onDisplayLost(void*)
     _exit(1);
 }
 
-// Xlib's fatal-error hook, looked up where SDL loaded the library (linked or opened at run time).
+// Xlib's fatal-error hook, looked up among the libraries loaded (the program links Xlib; SDL may
+// open it itself).
 void watchForLostDisplay()
 {
     using Handler = int (*)(void*);
@@ -101,6 +102,9 @@ bool startVideo(std::string* error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels, not a texture on a GPU renderer that SDL would start for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Before the video starts: a display lost while it starts (on its own thread, beside the
+    // launch) ends the process the same way.
+    watchForLostDisplay();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
@@ -115,8 +119,6 @@ bool startVideo(std::string* error)
         --gSdlUsers;
         return false;
     }
-    if (driver && SDL_strcasecmp(driver, "x11") == 0)
-        watchForLostDisplay();
     return true;
 }
 

@@ -88,6 +88,16 @@ void pushButton(Uint32 type, int x, int y)
     SDL_PushEvent(&e);
 }
 
+// The window opens beside the launch: `then` runs once it has shown a frame (a real-time loop).
+void whenShown(Host& host, std::function<void()> then)
+{
+    RunLoop::main().after(0.01, [&host, then = std::move(then)]() mutable {
+        if (host.lastFrame())
+            return then();
+        whenShown(host, std::move(then));
+    });
+}
+
 class HostWindowTest : public testing_support::VirtualLoopTest {};
 
 }  // namespace
@@ -98,6 +108,8 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
     setenv("DISPLAY", x.display().c_str(), 1);
+    // Real time: the window opens beside the launch, in its own time.
+    RunLoop::installMain(std::make_shared<RunLoop>());
 
     std::shared_ptr<Window> window;
     std::shared_ptr<Pad> pad;
@@ -109,12 +121,14 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
                             pad->setBackgroundColor(Color::rgba(1, 0, 0));
                             window->addSubview(pad);
                             window->makeKeyAndVisible();
-                            // A 320 x 568 screen fits a 1280 x 1024 desktop at one pixel a point.
-                            pushButton(SDL_MOUSEBUTTONDOWN, 70, 80);
-                            pushButton(SDL_MOUSEBUTTONUP, 70, 80);
-                            SDL_Event quit = {};
-                            quit.type = SDL_QUIT;
-                            SDL_PushEvent(&quit);
+                            whenShown(host, [] {
+                                // A 320 x 568 screen fits a 1280 x 1024 desktop at one pixel a point.
+                                pushButton(SDL_MOUSEBUTTONDOWN, 70, 80);
+                                pushButton(SDL_MOUSEBUTTONUP, 70, 80);
+                                SDL_Event quit = {};
+                                quit.type = SDL_QUIT;
+                                SDL_PushEvent(&quit);
+                            });
                         },
                         [&] { ++terminated; }, {}, {}});
     EXPECT_EQ(host.run(), 0);
@@ -140,7 +154,7 @@ TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
             Host host(HostOptions{}, {[&] {
                                          window = std::make_shared<Window>(Rect{0, 0, 320, 568});
                                          window->makeKeyAndVisible();
-                                         kill(x.pid(), SIGKILL);
+                                         whenShown(host, [&] { kill(x.pid(), SIGKILL); });
                                      },
                                      {}, {}, {}});
             host.run();
