@@ -81,7 +81,8 @@ void MoreAppsIconDownloader::writeToDucumentDirectory_imageData(const std::strin
 {
     if (name.empty())
         return;
-    platform::files::writeAtomically(ReadNWrite::cacheFilePath(name), bytes);
+    // A cache: fetched again when missing.
+    platform::files::writeAtomically(ReadNWrite::cacheFilePath(name), bytes, platform::files::Durability::Unsynced);
 }
 
 void MoreAppsIconDownloader::didReceiveResponse(int statusCode)

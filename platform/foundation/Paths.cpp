@@ -143,7 +143,7 @@ std::string setAside(const std::string& path)
     return !path.empty() && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
-bool writeAtomically(const std::string& path, const std::string& bytes)
+bool writeAtomically(const std::string& path, const std::string& bytes, Durability durability)
 {
     if (path.empty() || isDirectory(path))
         return false;
@@ -161,7 +161,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes)
         else
             ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && std::rename(tmpl.c_str(), path.c_str()) == 0)
         return true;

@@ -29,8 +29,12 @@ bool copyFile(const std::string& from, const std::string& to);
 // Moves a file that cannot be used to path + ".damaged" (in place of an earlier one), so it is kept
 // for recovery rather than overwritten. The new path, or "" when it could not be moved.
 std::string setAside(const std::string& path);
+// Whether a write waits for the disk to hold the new bytes before the rename: a file the app fetches
+// again when it is missing (a cache) need not, since a crash can then leave it empty or cut at
+// worst, which its readers take for missing; the wait costs about a millisecond per file.
+enum class Durability { Synced, Unsynced };
 // Writes through a temporary file ("<path>.hdw-tmp-XXXXXX") and a rename, so readers never see half a file.
-bool writeAtomically(const std::string& path, const std::string& bytes);
+bool writeAtomically(const std::string& path, const std::string& bytes, Durability durability = Durability::Synced);
 // Removes, anywhere under `dir`, the temporary files that our writes killed half-way left behind
 // (never another program's). Only those older than `minAgeSeconds` go, so a write still running
 // elsewhere keeps its file.

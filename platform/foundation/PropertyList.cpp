@@ -333,7 +333,7 @@ json PropertyList::readDictionary(const std::string& path, std::set<std::string>
     return v;
 }
 
-bool PropertyList::writeFile(const std::string& path, const json& value)
+bool PropertyList::writeFile(const std::string& path, const json& value, files::Durability durability)
 {
     if (!value.is_array() && !value.is_object())
         return false;
@@ -341,7 +341,7 @@ bool PropertyList::writeFile(const std::string& path, const json& value)
     if (!root)
         return false;
     std::string xml = nodeToXml(root.get());
-    return !xml.empty() && files::writeAtomically(path, xml);
+    return !xml.empty() && files::writeAtomically(path, xml, durability);
 }
 
 bool PropertyList::writeDictionary(const std::string& path, const json& dict, const std::set<std::string>& dateKeys)

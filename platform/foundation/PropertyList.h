@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Paths.h"
 
 namespace platform {
 
@@ -28,7 +29,8 @@ public:
 
     // Writes an array or dictionary as XML through a temporary file and a rename. False (and
     // the old file untouched) for any other top-level kind or a value holding a null.
-    static bool writeFile(const std::string& path, const json& value);
+    static bool writeFile(const std::string& path, const json& value,
+                          files::Durability durability = files::Durability::Synced);
     // Writes a dictionary whose listed top-level keys hold Unix times to be stored as dates.
     static bool writeDictionary(const std::string& path, const json& dict, const std::set<std::string>& dateKeys);
 

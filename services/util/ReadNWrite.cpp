@@ -63,7 +63,8 @@ void ReadNWrite::folderCreateOnDocumentDirecotoryWithName(const std::string& nam
 
 void ReadNWrite::writeToDucumentDirectory(const std::string& fileName, const json& object)
 {
-    platform::PropertyList::writeFile(cacheFilePath(fileName), object);
+    // A cache: fetched again when missing.
+    platform::PropertyList::writeFile(cacheFilePath(fileName), object, platform::files::Durability::Unsynced);
 }
 
 json ReadNWrite::readFromDoucmentDirectory(const std::string& fileName)
