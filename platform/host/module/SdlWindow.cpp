@@ -320,5 +320,9 @@ std::vector<HostEvent> SdlWindow::poll(double seconds)
 extern "C" __attribute__((visibility("default"))) platform::DesktopWindow* hdwOpenDesktopWindow(
     const std::string& title, platform::Size screenPoints, double screenScale, std::string* error)
 {
-    return platform::SdlWindow::open(title, screenPoints, screenScale, error).release();
+    platform::DesktopWindow* window = platform::SdlWindow::open(title, screenPoints, screenScale, error).release();
+    // It may run on a thread of its own that ends here: SDL frees what it keeps per thread only for
+    // threads it made.
+    SDL_TLSCleanup();
+    return window;
 }
