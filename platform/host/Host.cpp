@@ -79,15 +79,6 @@ Host::Host(HostOptions options, AppHooks hooks) : options_(std::move(options)), 
 
 Host::~Host() = default;
 
-namespace {
-
-void reportNoWindow(const std::string& error)
-{
-    std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", error.c_str());
-}
-
-}  // namespace
-
 // Opening a window takes tens of milliseconds (its library's start, the display's replies). When
 // the display is known to answer, the window opens on a thread of its own while the app launches;
 // otherwise here, so that a missing display ends the program before the app starts.
@@ -109,20 +100,15 @@ bool Host::startOpeningWindow()
         opening_ = std::async(std::launch::async, [open, display] { return open(); });
         return true;
     }
-    OpenedWindow opened = open();
-    window_ = std::move(opened.window);
-    if (!window_)
-        reportNoWindow(opened.error);
-    return window_ != nullptr;
+    return takeWindow(open());
 }
 
-// The window that opened beside the launch; false when it could not open after all.
-bool Host::takeOpenedWindow()
+// False (with the reason on stderr) when it could not open.
+bool Host::takeWindow(OpenedWindow opened)
 {
-    OpenedWindow opened = opening_.get();
     window_ = std::move(opened.window);
     if (!window_)
-        reportNoWindow(opened.error);
+        std::fprintf(stderr, "cannot open a window (%s); --headless runs without one\n", opened.error.c_str());
     return window_ != nullptr;
 }
 
@@ -159,7 +145,7 @@ int Host::run()
                                                                                 : kIdleWait;
         loop.runOnce(wait);
         if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-            !takeOpenedWindow()) {
+            !takeWindow(opening_.get())) {
             status = 1;
             break;
         }

@@ -68,14 +68,13 @@ private:
     void scrollAt(Point p, Size delta);
     void scrollBy(ScrollView& s, Size delta);
     void scrollByKey(Point p, HostEvent::ScrollKey key);
-    bool startOpeningWindow();
-    bool takeOpenedWindow();
-    void finish();
-
     struct OpenedWindow {
         std::unique_ptr<DesktopWindow> window;
         std::string error;
     };
+    bool startOpeningWindow();
+    bool takeWindow(OpenedWindow opened);
+    void finish();
 
     HostOptions options_;
     AppHooks hooks_;
