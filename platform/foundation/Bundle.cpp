@@ -23,13 +23,6 @@ std::string& explicitDirectory()
     return dir;
 }
 
-std::string executableDirectory()
-{
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string() : exe.parent_path().string();
-}
-
 bool looksLikeResources(const fs::path& dir)
 {
     std::error_code ec;
@@ -175,18 +168,10 @@ std::string Bundle::resourceDirectory() const
 {
     if (!explicitDirectory().empty())
         return explicitDirectory();
-    std::string exeDir = executableDirectory();
-    if (!exeDir.empty()) {
-        if (looksLikeResources(fs::path(exeDir) / "resources"))
-            return (fs::path(exeDir) / "resources").string();
-        // Run from a build folder inside the source tree.
-        for (fs::path p = fs::path(exeDir).parent_path(); !p.empty(); p = p.parent_path()) {
-            if (looksLikeResources(p / "resources"))
-                return (p / "resources").string();
-            if (p == p.root_path())
-                break;
-        }
-    }
+    // Beside the program, or in the source tree above a build folder.
+    const auto holdsResources = [](const std::string& d) { return looksLikeResources(fs::path(d) / "resources"); };
+    if (auto dir = files::programFolderWhere(holdsResources))
+        return (fs::path(*dir) / "resources").string();
     if (const char* src = std::getenv("HDW_SOURCE_DIR"); src && *src)
         return files::join(src, "resources");
     return "resources";

@@ -143,6 +143,21 @@ std::string setAside(const std::string& path)
     return !path.empty() && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
 }
 
+std::optional<std::string> programFolderWhere(const std::function<bool(const std::string& dir)>& holds)
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::nullopt;
+    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+        if (holds(dir.string()))
+            return dir.string();
+        if (dir == dir.root_path())
+            break;
+    }
+    return std::nullopt;
+}
+
 bool writeAtomically(const std::string& path, const std::string& bytes, Durability durability)
 {
     if (path.empty() || isDirectory(path))

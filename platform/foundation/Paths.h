@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,9 @@ bool copyFile(const std::string& from, const std::string& to);
 // Moves a file that cannot be used to path + ".damaged" (in place of an earlier one), so it is kept
 // for recovery rather than overwritten. The new path, or "" when it could not be moved.
 std::string setAside(const std::string& path);
+// The program's own folder, then each folder above it (run from inside a build folder: tests,
+// benchmarks): the first for which `holds` is true, or nullopt.
+std::optional<std::string> programFolderWhere(const std::function<bool(const std::string& dir)>& holds);
 // Whether a write waits for the disk to hold the new bytes before the rename: a file the app fetches
 // again when it is missing (a cache) need not, since a crash can then leave it empty or cut at
 // worst, which its readers take for missing; the wait costs about a millisecond per file.

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/foundation/Paths.h"
+
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -18,16 +20,10 @@ namespace {
 fs::path modulePath()
 {
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return DesktopWindow::kModule;
-    for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
-        if (fs::is_regular_file(dir / DesktopWindow::kModule, ec))
-            return dir / DesktopWindow::kModule;
-        if (dir == dir.root_path())
-            break;
-    }
-    return exe.parent_path() / DesktopWindow::kModule;
+    if (auto dir = files::programFolderWhere(
+            [&](const std::string& d) { return fs::is_regular_file(fs::path(d) / DesktopWindow::kModule, ec); }))
+        return fs::path(*dir) / DesktopWindow::kModule;
+    return DesktopWindow::kModule;
 }
 
 OpenDesktopWindow loadModule(std::string* error)

@@ -139,10 +139,9 @@ int Host::run()
         }
         if (quitRequested_)
             break;
-        // Replies keep coming in while the window opens; its first frame is drawn once it is there.
-        const double wait = opening_.valid()                                            ? kOpeningWait
-                            : moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait
-                                                                                : kIdleWait;
+        double wait = moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait;
+        if (opening_.valid())
+            wait = kOpeningWait;  // replies keep coming in; the first frame is drawn once it is there
         loop.runOnce(wait);
         if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
             !takeWindow(opening_.get())) {
