@@ -8,9 +8,12 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -87,8 +90,20 @@ UrlError::Code errorCodeFor(CURLcode rc, bool tooLarge)
     }
 }
 
+// What the network thread hands back to the loop for one load.
+struct Event {
+    enum class Kind { Response, Data, Finished, Failed };
+    std::uint64_t id = 0;
+    Kind kind = Kind::Data;
+    int status = 0;
+    std::string data;
+    UrlError error;
+};
+
+// One load. Set up on the main thread, then owned by the network thread.
 struct Transfer {
-    std::shared_ptr<UrlConnection> connection;
+    std::uint64_t id = 0;
+    std::vector<Event>* events = nullptr;  // the network thread's batch for the loop
     CURL* easy = nullptr;
     CURLU* url = nullptr;
     curl_slist* headers = nullptr;
@@ -102,6 +117,7 @@ struct Transfer {
     bool sawLocation = false;  // in the header block being read
     double timeout = kDefaultTimeout;
     double deadline = INFINITY;  // seconds from the start for the whole load, retries included
+    double silenceLimit = UrlLoader::kDefaultReuseSilenceLimit;
     SteadyClock::time_point started = SteadyClock::now();
     SteadyClock::time_point lastActivity = started;
     bool connectionKnown = false;  // whether this attempt's request went out yet, and on what
@@ -149,11 +165,11 @@ struct Transfer {
 
     // Seconds until a silent reused connection is given up for a new one; infinite when that
     // cannot happen (any more) for this load.
-    double reuseSilenceDeadlineIn(SteadyClock::time_point now, double limit) const
+    double reuseSilenceDeadlineIn(SteadyClock::time_point now) const
     {
         if (!sentOnReused || retried || replyStarted)
             return INFINITY;
-        return limit - std::chrono::duration<double>(now - sentAt).count();
+        return silenceLimit - std::chrono::duration<double>(now - sentAt).count();
     }
 
     void sendResponse()
@@ -161,7 +177,16 @@ struct Transfer {
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         responseSent = true;
-        RunLoop::main().post([c = connection, status] { c->deliverResponse(static_cast<int>(status)); });
+        events->push_back({id, Event::Kind::Response, static_cast<int>(status), {}, {}});
+    }
+
+    void sendData(const char* data, std::size_t len)
+    {
+        // Pieces that come in one go reach the loop as one chunk.
+        if (!events->empty() && events->back().id == id && events->back().kind == Event::Kind::Data)
+            events->back().data.append(data, len);
+        else
+            events->push_back({id, Event::Kind::Data, 0, std::string(data, len), {}});
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -200,7 +225,7 @@ struct Transfer {
         t->received += len;
         if (!t->responseSent)
             t->sendResponse();
-        RunLoop::main().post([c = t->connection, chunk = std::string(data, len)] { c->deliverData(chunk); });
+        t->sendData(data, len);
         return len;
     }
 
@@ -213,6 +238,27 @@ struct Transfer {
             t->touch();
         }
         return 0;
+    }
+
+    void fail(UrlError::Code code, std::string message)
+    {
+        events->push_back({id, Event::Kind::Failed, 0, {}, UrlError{code, std::move(message)}});
+    }
+
+    void end(CURLcode rc)
+    {
+        if (rc == CURLE_OK) {
+            if (!responseSent)
+                sendResponse();
+            events->push_back({id, Event::Kind::Finished, 0, {}, {}});
+            return;
+        }
+        std::string message = curl_easy_strerror(rc);
+        if (tooLarge)
+            message = "body larger than allowed";
+        else if (errorText[0])
+            message += std::string(": ") + errorText;
+        fail(errorCodeFor(rc, tooLarge), message);
     }
 
     // A kept-alive connection can die at the server between our liveness check and the request
@@ -243,29 +289,217 @@ struct Transfer {
     }
 };
 
+// libcurl's multi interface on a thread of its own, so handshakes and replies go on while the main
+// thread works. Loads come in and go out through `inbox`; what they bring back waits in `outbox`
+// for the loop.
+class Network {
+public:
+    Network()
+    {
+        multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        // TLS sessions, name lookups and the connection pool, kept across requests (all used on
+        // the network thread, so no locks).
+        share_ = curl_share_init();
+        if (share_) {
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~Network()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        if (multi_)
+            curl_multi_cleanup(multi_);
+        if (share_)
+            curl_share_cleanup(share_);
+    }
+
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    void add(std::unique_ptr<Transfer> t)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            toAdd_.push_back(std::move(t));
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    void remove(std::uint64_t id)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            toRemove_.push_back(id);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
+    std::vector<Event> takeEvents()
+    {
+        std::vector<Event> out;
+        std::lock_guard lock(mutex_);
+        out.swap(outbox_);
+        return out;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::vector<std::unique_ptr<Transfer>> added;
+            std::vector<std::uint64_t> removed;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_)
+                    break;
+                added.swap(toAdd_);
+                removed.swap(toRemove_);
+            }
+            for (std::uint64_t id : removed)
+                take(id);
+            for (auto& t : added)
+                begin(std::move(t));
+
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            collectEnded();
+            checkTimes();
+            handOver();
+            curl_multi_poll(multi_, nullptr, 0, waitMs(), nullptr);
+        }
+        for (const auto& [id, t] : transfers_)
+            curl_multi_remove_handle(multi_, t->easy);
+        transfers_.clear();
+    }
+
+    void begin(std::unique_ptr<Transfer> t)
+    {
+        t->events = &events_;
+        if (share_)
+            curl_easy_setopt(t->easy, CURLOPT_SHARE, share_);
+        if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK)
+            return t->fail(UrlError::Code::Network, "cannot start the load");
+        const std::uint64_t id = t->id;
+        transfers_[id] = std::move(t);
+    }
+
+    std::unique_ptr<Transfer> take(std::uint64_t id)
+    {
+        auto it = transfers_.find(id);
+        if (it == transfers_.end())
+            return nullptr;
+        auto t = std::move(it->second);
+        transfers_.erase(it);
+        curl_multi_remove_handle(multi_, t->easy);
+        return t;
+    }
+
+    void collectEnded()
+    {
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            Transfer* raw = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
+            const CURLcode rc = msg->data.result;
+            if (raw->worthRetrying(rc) && raw->retryOnFreshConnection(multi_))
+                continue;
+            if (auto t = take(raw->id))
+                t->end(rc);
+        }
+    }
+
+    // Ends loads past their time limits, and sends again those silent on a reused connection.
+    void checkTimes()
+    {
+        const auto now = SteadyClock::now();
+        std::vector<std::pair<std::uint64_t, const char*>> ended;
+        bool retriedAny = false;
+        for (const auto& [id, t] : transfers_) {
+            t->noteConnection(now);
+            if (t->deadlineIn(now) <= 0)
+                ended.emplace_back(id, "no complete reply within the deadline");
+            else if (t->idleDeadlineIn(now) <= 0)
+                ended.emplace_back(id, "no data within the time limit");
+            else if (t->reuseSilenceDeadlineIn(now) <= 0) {
+                if (t->retryOnFreshConnection(multi_))
+                    retriedAny = true;
+                else
+                    ended.emplace_back(id, "cannot send the request again");
+            }
+        }
+        if (retriedAny) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+        }
+        for (const auto& [id, message] : ended)
+            if (auto t = take(id))
+                t->fail(UrlError::Code::Timeout, message);
+    }
+
+    // Wakes in time for the nearest timeout, deadline or silent reused connection.
+    int waitMs() const
+    {
+        constexpr double kIdleWait = 1;  // nothing running: only a wake-up matters
+        const auto now = SteadyClock::now();
+        double wait = kIdleWait;
+        for (const auto& [id, t] : transfers_)
+            wait = std::min({wait, t->idleDeadlineIn(now), t->deadlineIn(now), t->reuseSilenceDeadlineIn(now)});
+        return static_cast<int>(std::ceil(std::max(0.0, wait) * 1000));
+    }
+
+    void handOver()
+    {
+        if (events_.empty())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (outbox_.empty())
+                outbox_.swap(events_);
+            else
+                std::move(events_.begin(), events_.end(), std::back_inserter(outbox_));
+        }
+        events_.clear();
+        RunLoop::wakeForIo();
+    }
+
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    // Network thread only.
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+    std::vector<Event> events_;
+    // Shared, under mutex_.
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Transfer>> toAdd_;
+    std::vector<std::uint64_t> toRemove_;
+    std::vector<Event> outbox_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts once everything above exists
+};
+
 }  // namespace
 
 struct CurlUrlLoader::State {
-    CURLM* multi = nullptr;
-    // TLS sessions, name lookups and the connection pool, kept across requests (one thread, so no
-    // locks).
-    CURLSH* share = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers;  // by connection id
+    // Main thread only: the loads handed to the network and not yet ended or cancelled, by id
+    // (ids grow, so oldest first).
+    std::map<std::uint64_t, std::shared_ptr<UrlConnection>> running;
 
     // Without a hashed system folder: the system bundle and the extra CA together, kept in memory.
     std::string combinedFor;
     std::string combined;
 
-    ~State()
-    {
-        for (const auto& [id, t] : transfers)
-            curl_multi_remove_handle(multi, t->easy);
-        transfers.clear();
-        if (multi)
-            curl_multi_cleanup(multi);
-        if (share)
-            curl_share_cleanup(share);
-    }
+    std::unique_ptr<Network> network;  // started with the first load
 
     // The system's CAs come from its hashed folder, which OpenSSL reads one issuer at a time as a
     // chain needs it, instead of parsing the whole bundle (some 140 certificates) at the first
@@ -289,31 +523,12 @@ struct CurlUrlLoader::State {
         curl_blob blob{combined.data(), combined.size(), CURL_BLOB_COPY};
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
-
-    std::unique_ptr<Transfer> take(std::uint64_t id)
-    {
-        auto it = transfers.find(id);
-        if (it == transfers.end())
-            return nullptr;
-        auto t = std::move(it->second);
-        transfers.erase(it);
-        curl_multi_remove_handle(multi, t->easy);
-        return t;
-    }
 };
 
 CurlUrlLoader::CurlUrlLoader() : state_(std::make_unique<State>())
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     (void)initialised;
-    state_->multi = curl_multi_init();
-    curl_multi_setopt(state_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
-    state_->share = curl_share_init();
-    if (state_->share) {
-        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(state_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    }
 }
 
 CurlUrlLoader::~CurlUrlLoader() = default;
@@ -331,7 +546,7 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
 {
     const UrlRequest& request = connection->request();
     auto t = std::make_unique<Transfer>();
-    t->connection = connection;
+    t->id = connection->id();
 
     // Only http and https, checked here so a refused URL fails on the next turn without I/O.
     if (request.url.find('\0') != std::string::npos)  // c_str() would load a shorter URL
@@ -383,6 +598,7 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
         t->timeout = request.timeout;
     if (request.deadline > 0)
         t->deadline = request.deadline;
+    t->silenceLimit = UrlLoader::reuseSilenceLimit();
 
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_CURLU, t->url);
@@ -396,8 +612,6 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     state_->setTrust(e, UrlLoader::trustedCaFile());
     curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, kMaxIdleSecondsForReuse);
-    if (state_->share)
-        curl_easy_setopt(e, CURLOPT_SHARE, state_->share);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // the cap counts decoded bytes
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(t->cap, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
@@ -418,101 +632,58 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
 
-    if (curl_multi_add_handle(state_->multi, e) != CURLM_OK)
-        return postFailure(connection, UrlError::Code::Network, "cannot start the load");
+    if (!state_->network)
+        state_->network = std::make_unique<Network>();
     t->started = SteadyClock::now();
     t->touch();
-    state_->transfers[connection->id()] = std::move(t);
+    state_->running[t->id] = std::move(connection);
+    state_->network->add(std::move(t));
     RunLoop::main().addIoSource(this);
-    // Connect now rather than at the loop's next turn, which may come only after a long task.
-    int running = 0;
-    curl_multi_perform(state_->multi, &running);
 }
 
 void CurlUrlLoader::cancel(UrlConnection& connection)
 {
-    auto t = state_->take(connection.id());
+    if (state_->running.erase(connection.id()) != 0)
+        state_->network->remove(connection.id());
 }
 
 std::vector<std::shared_ptr<UrlConnection>> CurlUrlLoader::runningConnections() const
 {
     std::vector<std::shared_ptr<UrlConnection>> running;
-    for (const auto& [id, t] : state_->transfers)
-        running.push_back(t->connection);
+    for (const auto& [id, connection] : state_->running)
+        running.push_back(connection);
     return running;
 }
 
-bool CurlUrlLoader::busy() const { return !state_->transfers.empty(); }
+bool CurlUrlLoader::busy() const { return !state_->running.empty(); }
 
-void CurlUrlLoader::pump(double maxWait)
+void CurlUrlLoader::deliver()
 {
     State& s = *state_;
-    if (s.transfers.empty())
+    if (!s.network)
         return;
-
-    // Wake up in time for the nearest timeout, deadline or silent reused connection.
-    const double silenceLimit = UrlLoader::reuseSilenceLimit();
-    auto now = SteadyClock::now();
-    double wait = std::max(0.0, maxWait);
-    for (const auto& [id, t] : s.transfers) {
-        wait = std::min({wait, t->idleDeadlineIn(now), t->deadlineIn(now),
-                         t->reuseSilenceDeadlineIn(now, silenceLimit)});
-    }
-    wait = std::max(0.0, wait);
-    curl_multi_poll(s.multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000)), nullptr);
-
-    int running = 0;
-    curl_multi_perform(s.multi, &running);
-
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
-        if (msg->msg != CURLMSG_DONE)
-            continue;
-        Transfer* raw = nullptr;
-        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &raw);
-        const CURLcode rc = msg->data.result;
-        if (raw->worthRetrying(rc) && raw->retryOnFreshConnection(s.multi))
-            continue;
-        auto t = s.take(raw->connection->id());
-        if (!t)
-            continue;
-        if (rc == CURLE_OK) {
-            if (!t->responseSent)
-                t->sendResponse();
-            RunLoop::main().post([c = t->connection] { c->deliverFinished(); });
-        } else {
-            std::string message = curl_easy_strerror(rc);
-            if (t->tooLarge)
-                message = "body larger than allowed";
-            else if (t->errorText[0])
-                message += std::string(": ") + t->errorText;
-            postFailure(t->connection, errorCodeFor(rc, t->tooLarge), message);
+    for (Event& e : s.network->takeEvents()) {
+        auto it = s.running.find(e.id);
+        if (it == s.running.end())
+            continue;  // cancelled
+        std::shared_ptr<UrlConnection> c = it->second;
+        switch (e.kind) {
+        case Event::Kind::Response:
+            RunLoop::main().post([c, status = e.status] { c->deliverResponse(status); });
+            break;
+        case Event::Kind::Data:
+            RunLoop::main().post([c, chunk = std::move(e.data)] { c->deliverData(chunk); });
+            break;
+        case Event::Kind::Finished:
+            s.running.erase(it);
+            RunLoop::main().post([c] { c->deliverFinished(); });
+            break;
+        case Event::Kind::Failed:
+            s.running.erase(it);
+            RunLoop::main().post([c, error = std::move(e.error)] { c->deliverFailure(error); });
+            break;
         }
     }
-
-    now = SteadyClock::now();
-    std::vector<std::pair<std::uint64_t, const char*>> ended;
-    bool retriedAny = false;
-    for (const auto& [id, t] : s.transfers) {
-        t->noteConnection(now);
-        if (t->deadlineIn(now) <= 0)
-            ended.emplace_back(id, "no complete reply within the deadline");
-        else if (t->idleDeadlineIn(now) <= 0)
-            ended.emplace_back(id, "no data within the time limit");
-        else if (t->reuseSilenceDeadlineIn(now, silenceLimit) <= 0) {
-            if (t->retryOnFreshConnection(s.multi))
-                retriedAny = true;
-            else
-                ended.emplace_back(id, "cannot send the request again");
-        }
-    }
-    if (retriedAny) {
-        int stillRunning = 0;
-        curl_multi_perform(s.multi, &stillRunning);
-    }
-    for (const auto& [id, message] : ended)
-        if (auto t = s.take(id))
-            postFailure(t->connection, UrlError::Code::Timeout, message);
 }
 
 }  // namespace platform

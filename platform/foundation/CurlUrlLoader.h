@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// The real loader: libcurl's multi interface, pumped by the main run loop.
+// The real loader: libcurl's multi interface on a network thread; every callback comes on the main
+// run loop.
 class CurlUrlLoader : public UrlLoader, public IoSource {
 public:
     CurlUrlLoader();
@@ -20,7 +21,7 @@ public:
     std::vector<std::shared_ptr<UrlConnection>> runningConnections() const override;
 
     bool busy() const override;
-    void pump(double maxWait) override;
+    void deliver() override;
 
 private:
     struct State;

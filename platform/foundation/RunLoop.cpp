@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace platform {
@@ -13,6 +15,27 @@ std::shared_ptr<RunLoop>& mainSlot()
     // cancel its calls on the main loop.
     static auto* loop = new std::shared_ptr<RunLoop>();
     return *loop;
+}
+
+// Counts the wakes other threads send; the loop waits for the count to move.
+struct IoSignal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t count = 0;
+};
+
+IoSignal& ioSignal()
+{
+    // Never destroyed: a worker may still wake the loop while statics are torn down.
+    static auto* signal = new IoSignal();
+    return *signal;
+}
+
+std::uint64_t ioSignalCount()
+{
+    IoSignal& s = ioSignal();
+    std::lock_guard lock(s.mutex);
+    return s.count;
 }
 }  // namespace
 
@@ -138,17 +161,39 @@ bool RunLoop::ioBusy() const
     return std::any_of(io_.begin(), io_.end(), [](IoSource* s) { return s->busy(); });
 }
 
-void RunLoop::pumpIo(double maxWait)
+void RunLoop::wakeForIo()
+{
+    IoSignal& s = ioSignal();
+    {
+        std::lock_guard lock(s.mutex);
+        ++s.count;
+    }
+    s.changed.notify_all();
+}
+
+void RunLoop::deliverIo()
 {
     // Copy: a delivery may add or remove sources.
     auto sources = io_;
-    bool waited = false;
     for (IoSource* s : sources) {
-        if (std::find(io_.begin(), io_.end(), s) == io_.end() || !s->busy())
-            continue;
-        s->pump(waited ? 0.0 : maxWait);
-        waited = true;
+        if (std::find(io_.begin(), io_.end(), s) != io_.end() && s->busy())
+            s->deliver();
     }
+}
+
+void RunLoop::pumpIo(double maxWait)
+{
+    // Read before delivering: a wake that comes meanwhile then ends the wait at once.
+    const std::uint64_t seen = ioSignalCount();
+    deliverIo();
+    if (maxWait <= 0 || (!queue_.empty() && queue_.begin()->first.due <= now()))
+        return;
+    IoSignal& s = ioSignal();
+    {
+        std::unique_lock lock(s.mutex);
+        s.changed.wait_for(lock, std::chrono::duration<double>(maxWait), [&] { return s.count != seen; });
+    }
+    deliverIo();
 }
 
 double RunLoop::nextDueIn() const

@@ -11,14 +11,15 @@
 
 namespace platform {
 
-// Something the loop must wait on besides its timers (URL loading's sockets).
+// Work done on other threads (URL loading, picture decoding) whose results come back to the loop.
+// Those threads call RunLoop::wakeForIo() when they have something, which ends the loop's wait.
 class IoSource {
 public:
     virtual ~IoSource() = default;
-    // True while there is I/O in flight worth waiting for.
+    // True while something is in flight that will come back.
     virtual bool busy() const = 0;
-    // Wait up to maxWait seconds for I/O, then deliver what arrived (by posting to the loop).
-    virtual void pump(double maxWait) = 0;
+    // Posts to the loop what has come back so far, without waiting for more.
+    virtual void deliver() = 0;
 };
 
 // The one main loop of the process. Everything of the app runs in its turns.
@@ -62,6 +63,8 @@ public:
     std::size_t pendingCount() const { return byHandle_.size(); }
 
     void addIoSource(IoSource* source);
+    // Any thread: ends the main loop's wait for I/O, so its sources deliver what came in.
+    static void wakeForIo();
     // True while a URL load (or other I/O) is in flight.
     bool hasIoInFlight() const { return ioBusy(); }
     void removeIoSource(IoSource* source);
@@ -103,6 +106,7 @@ private:
     Handle schedule(double due, Task task, Owner owner, double interval);
     bool runOneDue(double now);
     void pumpIo(double maxWait);
+    void deliverIo();
     bool ioBusy() const;
 
     std::shared_ptr<Clock> clock_;

@@ -62,18 +62,18 @@ public:
         return inFlight_ > 0;
     }
 
-    void pump(double maxWait) override
+    void deliver() override
     {
         RunLoop& loop = RunLoop::main();
         std::deque<std::shared_ptr<State>> done;
         {
             std::unique_lock lock(mutex_);
+            // On virtual time every job is done within the turn, in start order, as if instant.
             if (loop.clock().isVirtual()) {
                 finished_.wait(lock, [this] { return finishedJobs_.size() == inFlight_; });
                 std::sort(finishedJobs_.begin(), finishedJobs_.end(),
                           [](const auto& a, const auto& b) { return a->order < b->order; });
-            } else if (finishedJobs_.empty() && maxWait > 0)
-                finished_.wait_for(lock, std::chrono::duration<double>(maxWait), [this] { return !finishedJobs_.empty(); });
+            }
             done.swap(finishedJobs_);
             inFlight_ -= done.size();
         }
@@ -120,6 +120,7 @@ private:
                 finishedJobs_.push_back(std::move(job));
             }
             finished_.notify_all();
+            RunLoop::wakeForIo();
         }
     }
 

@@ -678,18 +678,37 @@ TEST_F(UrlLoaderTest, HttpsRedirectsOnlyToHttps)
     }
 }
 
-TEST_F(UrlLoaderTest, StartsConnectingBeforeTheLoopTurns)
+TEST_F(UrlLoaderTest, TheRequestGoesOutWhileTheLoopIsHeld)
 {
-    SilentServer server([](int, int) { return true; });
+    // The main thread may be busy in a long task: connecting, the TLS handshake and sending the
+    // request must not wait for its next turn.
+    auto holdTheLoopUntil = [](const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+        while (!done() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
+
+    SilentServer plain([](int, int) { return true; });
     auto rec = std::make_shared<Recorder>();
     UrlRequest r;
-    r.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    r.url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/";
     start(r, rec);
-    // The loop has not run: only start() itself can have connected.
-    EXPECT_TRUE(server.waitForConnections(1, kWait));
+    EXPECT_TRUE(holdTheLoopUntil([&] { return plain.requests() == 1; }));
     ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
     EXPECT_TRUE(rec->finished) << rec->error.message;
     EXPECT_EQ(rec->body, "ok");
+
+    const auto files = tlscert::makeSelfSigned(tempDir(), {"127.0.0.1"});
+    auto& secure = httpsServer(files);
+    UrlLoader::setTrustedCaFile(files.caFile);
+    rec = std::make_shared<Recorder>();
+    r.url = at(secure, "/echo", "https");
+    start(r, rec);
+    EXPECT_TRUE(holdTheLoopUntil([&] { return secure.lastMethod() == "GET"; }));
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->finished) << rec->error.message;
+    EXPECT_EQ(rec->body, "echo");
 }
 
 TEST_F(UrlLoaderTest, ASilentReusedConnectionIsGivenUpForANewOneOnce)
