@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -289,6 +290,40 @@ struct Transfer {
     }
 };
 
+class Network;
+
+// The networks alive, stopped at exit before the TLS library cleans up: it registered its own exit
+// handler when libcurl started, before any network, so this one runs first. A thread that used it
+// after that cleanup would leak its per-thread state, or worse.
+class LiveNetworks {
+public:
+    void add(Network* n)
+    {
+        static const bool registered = std::atexit([] { live().stopAll(); }) == 0;
+        (void)registered;
+        std::lock_guard lock(mutex_);
+        networks_.push_back(n);
+    }
+    void remove(Network* n)
+    {
+        std::lock_guard lock(mutex_);
+        networks_.erase(std::remove(networks_.begin(), networks_.end(), n), networks_.end());
+    }
+    void stopAll();
+
+    static LiveNetworks& live()
+    {
+        static auto* instance = new LiveNetworks();  // never destroyed: used at exit
+        return *instance;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Network*> networks_;
+};
+
+LiveNetworks& live() { return LiveNetworks::live(); }
+
 // libcurl's multi interface on a thread of its own, so handshakes and replies go on while the main
 // thread works. Loads come in and go out through `inbox`; what they bring back waits in `outbox`
 // for the loop.
@@ -307,40 +342,53 @@ public:
             curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         }
         thread_ = std::thread([this] { run(); });
+        live().add(this);
     }
 
     ~Network()
     {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        curl_multi_wakeup(multi_);
-        thread_.join();
-        if (multi_)
-            curl_multi_cleanup(multi_);
-        if (share_)
-            curl_share_cleanup(share_);
+        live().remove(this);
+        stop();
     }
 
     Network(const Network&) = delete;
     Network& operator=(const Network&) = delete;
 
-    void add(std::unique_ptr<Transfer> t)
+    // Ends every load and the thread, and closes the connections. Later loads go nowhere.
+    void stop()
     {
         {
             std::lock_guard lock(mutex_);
-            toAdd_.push_back(std::move(t));
+            if (stopping_)
+                return;
+            stopping_ = true;
+            curl_multi_wakeup(multi_);
         }
+        thread_.join();
+        std::lock_guard lock(mutex_);
+        toAdd_.clear();
+        curl_multi_cleanup(multi_);
+        multi_ = nullptr;
+        if (share_)
+            curl_share_cleanup(share_);
+        share_ = nullptr;
+    }
+
+    void add(std::unique_ptr<Transfer> t)
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        toAdd_.push_back(std::move(t));
         curl_multi_wakeup(multi_);
     }
 
     void remove(std::uint64_t id)
     {
-        {
-            std::lock_guard lock(mutex_);
-            toRemove_.push_back(id);
-        }
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        toRemove_.push_back(id);
         curl_multi_wakeup(multi_);
     }
 
@@ -487,6 +535,17 @@ private:
     bool stopping_ = false;
     std::thread thread_;  // last: it starts once everything above exists
 };
+
+void LiveNetworks::stopAll()
+{
+    std::vector<Network*> networks;
+    {
+        std::lock_guard lock(mutex_);
+        networks = networks_;
+    }
+    for (Network* n : networks)
+        n->stop();
+}
 
 }  // namespace
 

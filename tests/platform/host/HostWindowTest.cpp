@@ -35,10 +35,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        const std::string fd = std::to_string(fds[1]);  // the child of a threaded process must not allocate
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                    static_cast<char*>(nullptr));
             _exit(127);
