@@ -413,10 +413,11 @@ private:
                 added.swap(toAdd_);
                 removed.swap(toRemove_);
             }
-            for (std::uint64_t id : removed)
-                take(id);
+            // Added first: a load cancelled soon after its start may come in the same batch.
             for (auto& t : added)
                 begin(std::move(t));
+            for (std::uint64_t id : removed)
+                take(id);
 
             int running = 0;
             curl_multi_perform(multi_, &running);
