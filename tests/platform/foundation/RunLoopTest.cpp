@@ -1,6 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestLoop.h"
@@ -101,4 +104,53 @@ TEST(RunLoopMainTest, OutlivesWhatIsTornDownAtExit)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "loop intact");
+}
+
+namespace {
+
+// Work on a thread of its own that hands a result back when done.
+class ThreadSource : public platform::IoSource {
+public:
+    explicit ThreadSource(double seconds) : worker_([this, seconds] {
+        if (seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        done_ = true;
+        platform::RunLoop::wakeForIo();
+    }) {}
+    ~ThreadSource() override { worker_.join(); }
+    bool busy() const override { return !delivered_; }
+    void deliver() override
+    {
+        if (done_ && !delivered_) {
+            delivered_ = true;
+            platform::RunLoop::main().post([this] { arrived = true; });
+        }
+    }
+    bool arrived = false;
+
+private:
+    std::atomic<bool> done_{false};
+    bool delivered_ = false;
+    std::thread worker_;
+};
+
+}  // namespace
+
+TEST(RunLoopRealTimeTest, AWakeFromAnySourceEndsTheWait)
+{
+    auto loop = std::make_shared<platform::RunLoop>();
+    platform::RunLoop::installMain(loop);
+    {
+        ThreadSource slow(0.6), quick(0.02);  // the slow one comes first in the loop's list
+        loop->addIoSource(&slow);
+        loop->addIoSource(&quick);
+        const auto start = std::chrono::steady_clock::now();
+        while (!quick.arrived && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400))
+            loop->runOnce(10);
+        EXPECT_TRUE(quick.arrived);
+        EXPECT_FALSE(slow.arrived);
+        loop->removeIoSource(&slow);
+        loop->removeIoSource(&quick);
+    }
+    platform::RunLoop::installMain(nullptr);
 }
