@@ -104,7 +104,8 @@ struct Event {
 // One load. Set up on the main thread, then owned by the network thread.
 struct Transfer {
     std::uint64_t id = 0;
-    std::vector<Event>* events = nullptr;  // the network thread's batch for the loop
+    // Not owned: the batch for the loop of the network that runs this load, which outlives it.
+    std::vector<Event>* events = nullptr;
     CURL* easy = nullptr;
     CURLU* url = nullptr;
     curl_slist* headers = nullptr;
@@ -319,14 +320,12 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<Network*> networks_;
+    std::vector<Network*> networks_;  // not owned: each network leaves the list as it is destroyed
 };
 
-LiveNetworks& live() { return LiveNetworks::live(); }
-
 // libcurl's multi interface on a thread of its own, so handshakes and replies go on while the main
-// thread works. Loads come in and go out through `inbox`; what they bring back waits in `outbox`
-// for the loop.
+// thread works. Loads come in through `toAdd_` and go through `toRemove_`; what they bring back
+// waits in `outbox_` for the loop.
 class Network {
 public:
     Network()
@@ -342,12 +341,12 @@ public:
             curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
         }
         thread_ = std::thread([this] { run(); });
-        live().add(this);
+        LiveNetworks::live().add(this);
     }
 
     ~Network()
     {
-        live().remove(this);
+        LiveNetworks::live().remove(this);
         stop();
     }
 

@@ -186,7 +186,7 @@ void RunLoop::pumpIo(double maxWait)
     // Read before delivering: a wake that comes meanwhile then ends the wait at once.
     const std::uint64_t seen = ioSignalCount();
     deliverIo();
-    if (maxWait <= 0 || (!queue_.empty() && queue_.begin()->first.due <= now()))
+    if (maxWait <= 0 || nextDueIn() == 0)
         return;
     IoSignal& s = ioSignal();
     {
