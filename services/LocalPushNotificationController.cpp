@@ -1,6 +1,8 @@
 #include "services/LocalPushNotificationController.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/Dates.h"
@@ -36,6 +38,28 @@ platform::LocalNotification makeNotification(double fireDate, const std::string&
 
 std::string bodyOf(const json& message) { return JsonValue::textValue(JsonValue::member(message, "body")); }
 
+// Only white space (ASCII blanks and the Unicode spaces, no-break and ideographic ones included):
+// shown, such a text is as empty as "".
+bool isBlank(std::string_view text)
+{
+    static constexpr std::string_view kWideSpaces[] = {
+        "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+    while (!text.empty()) {
+        const char c = text.front();
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            text.remove_prefix(1);
+            continue;
+        }
+        auto wide = std::find_if(std::begin(kWideSpaces), std::end(kWideSpaces),
+                                 [&](std::string_view space) { return text.starts_with(space); });
+        if (wide == std::end(kWideSpaces))
+            return false;
+        text.remove_prefix(wide->size());
+    }
+    return true;
+}
+
 }  // namespace
 
 void LocalPushNotificationController::setVariousDateNotitfication(const json& list)
@@ -52,10 +76,11 @@ void LocalPushNotificationController::setVariousDateNotitfication(const json& li
         const auto first = day.begin();
         if (!first.value().is_array())
             continue;
-        // A notice without text would show only the badge: the pick is among the texts.
+        // A notice without text (or with only blanks) would show only the badge: the pick is
+        // among the texts.
         std::vector<const json*> candidates;
         for (const auto& message : first.value())
-            if (message.is_object() && !bodyOf(message).empty())
+            if (message.is_object() && !isBlank(bodyOf(message)))
                 candidates.push_back(&message);
         if (candidates.empty())
             continue;

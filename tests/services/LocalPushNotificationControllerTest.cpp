@@ -103,6 +103,10 @@ TEST_F(LocalPushNotificationControllerTest, TheRandomPickIsAmongTheTextsSoADayWi
     LocalPushNotificationController::setVariousDateNotitfication(json::parse(R"([
         {"1": [{"body":"A"}, {"body":""}]},
         {"2": [{"localPushId":"no text"}, {"body":"B"}]},
-        {"3": [{"body":"C1"}, {"body":""}, {"body":"C2"}]}])"));
-    EXPECT_EQ(bodies(), (std::vector<std::string>{"A", "B", "C2"}));
+        {"3": [{"body":"C1"}, {"body":""}, {"body":"C2"}]},
+        {"4": [{"body":""}, {"body":"D"}, {"body":"   "}]},
+        {"5": [{"body":"\t\r\n"}, {"body":"\u00a0\u3000\u2009"}, {"body":" E "}]},
+        {"6": [{"body":" "}, {"body":"\u00a0"}]}])"));
+    // Blank texts show as little as empty ones: a day of only blanks is left out too.
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"A", "B", "C2", "D", " E "}));
 }
