@@ -22,10 +22,11 @@ namespace {
 constexpr const char* kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr const char* kDigits = "0123456789";
 
+// A text or a number; a value of another kind (a list, a dictionary) counts as missing.
 std::optional<json> setting(const char* key)
 {
     json v = platform::Bundle::main().infoValue(key);
-    if (v.is_null())
+    if (!v.is_string() && !v.is_number())
         return std::nullopt;
     return v;
 }

@@ -247,12 +247,16 @@ json Bundle::infoValue(const std::string& key) const
     return JsonValue::member(info_, key);
 }
 
-std::string Bundle::infoString(const std::string& key) const { return JsonValue::textValue(infoValue(key)); }
+namespace {
+std::string settingText(const json& v) { return v.is_string() || v.is_number() ? JsonValue::textValue(v) : std::string(); }
+}  // namespace
+
+std::string Bundle::infoString(const std::string& key) const { return settingText(infoValue(key)); }
 
 std::string Bundle::bundledInfoString(const std::string& key) const
 {
     loadInfo();
-    return JsonValue::textValue(JsonValue::member(info_, key));
+    return settingText(JsonValue::member(info_, key));
 }
 
 json Bundle::infoDictionary() const

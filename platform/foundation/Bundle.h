@@ -26,7 +26,8 @@ public:
 
     // Settings-file value; null when missing.
     json infoValue(const std::string& key) const;
-    // Settings-file value as text ("" when missing; numbers as their text).
+    // Settings-file value as text: a text, or a number as its text; "" when missing or of another
+    // kind (a list or dictionary is no text, and its JSON must not become a folder name or an id).
     std::string infoString(const std::string& key) const;
     // As infoString, from the bundled settings file alone (no overrides).
     std::string bundledInfoString(const std::string& key) const;

@@ -51,10 +51,12 @@ TEST_F(ReadNWriteTest, ADisplayNameThatIsNoSingleFolderNameOrAStoreFileFallsBack
 {
     const std::string bundled = platform::Bundle::main().bundledInfoString("CFBundleDisplayName");
     ASSERT_FALSE(bundled.empty());
-    const std::string refused[] = {"", ".", "..", "../../escape", "a/b", "/abs", std::string("nul\0x", 5),
-                                   // the store and the files kept beside it in the same folder
-                                   "RUVuziveziv.sqlite", "RUVuziveziv.sqlite-journal", "RUVuziveziv.sqlite-wal",
-                                   "RUVuziveziv.sqlite.damaged"};
+    const json refused[] = {"", ".", "..", "../../escape", "a/b", "/abs", std::string("nul\0x", 5),
+                            // the store and the files kept beside it in the same folder
+                            "RUVuziveziv.sqlite", "RUVuziveziv.sqlite-journal", "RUVuziveziv.sqlite-wal",
+                            "RUVuziveziv.sqlite.damaged",
+                            // no text at all: not its JSON text either
+                            json::object({{"a", "b"}}), json::array({"x"}), true};
     for (const auto& name : refused) {
         platform::Bundle::main().setInfoValue("CFBundleDisplayName", name);
         EXPECT_EQ(ReadNWrite::cacheFolderName(), bundled) << name;

@@ -141,15 +141,18 @@ TEST_F(ZovuruAsyncDataTest, UserDataEndsAtTheFirstMissingValue)
     const char* order[] = {"device_name", "devicemodel", "device_resolution", "device_os_version", "platform",
                            "current_datetime", "app_name", "app_version", "app_identifier", "network",
                            "deviceGeneration", "user_id", "app_id", "company_id"};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.missing);
-        json saved = platform::Bundle::main().infoValue(c.missing);
-        platform::Bundle::main().setInfoValue(c.missing, nullptr);
-        json user = ZovuruAsyncData::userData();
-        platform::Bundle::main().setInfoValue(c.missing, saved);
-        EXPECT_EQ(user.size(), c.kept);
-        for (std::size_t i = 0; i < std::size(order); ++i)
-            EXPECT_EQ(user.contains(order[i]), i < c.kept) << order[i];
+    // A value of the wrong kind counts as missing.
+    for (const json& missing : {json(nullptr), json::object({{"a", "b"}}), json::array({"1"}), json(true)}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.missing) + " = " + missing.dump());
+            json saved = platform::Bundle::main().infoValue(c.missing);
+            platform::Bundle::main().setInfoValue(c.missing, missing);
+            json user = ZovuruAsyncData::userData();
+            platform::Bundle::main().setInfoValue(c.missing, saved);
+            EXPECT_EQ(user.size(), c.kept);
+            for (std::size_t i = 0; i < std::size(order); ++i)
+                EXPECT_EQ(user.contains(order[i]), i < c.kept) << order[i];
+        }
     }
 }
 

@@ -114,6 +114,23 @@ TEST_F(BundleFolderTest, SettingsFileWithOverridesAndStringTable)
     EXPECT_EQ(b.infoString("EndpointHost"), "");
 }
 
+TEST_F(BundleFolderTest, ASettingOfAnotherKindThanTextOrNumberReadsAsMissing)
+{
+    Bundle& b = Bundle::main();
+    const struct {
+        json value;
+        std::string text;
+    } cases[] = {
+        {"Walls", "Walls"}, {7, "7"}, {2.5, "2.5"},
+        {json::object({{"a", "b"}}), ""}, {json::array({"x"}), ""}, {true, ""}, {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        b.setInfoValue("CFBundleDisplayName", c.value);
+        EXPECT_EQ(b.infoString("CFBundleDisplayName"), c.text) << c.value.dump();
+    }
+    b.reload();
+}
+
 // The shipped resources: every key the app reads has a value.
 TEST(ShippedResourcesTest, SettingsFileHoldsEveryKeyTheAppReads)
 {
