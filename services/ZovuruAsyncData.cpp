@@ -31,34 +31,6 @@ std::optional<json> setting(const char* key)
     return v;
 }
 
-// Replies are a few levels deep. A deeply nested one would overflow the stack of whatever
-// copies or walks it later, so it is refused before parsing.
-constexpr int kMaxReplyNesting = 64;
-
-bool nestedWithin(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::string pixels(double points, double scale) { return std::to_string(static_cast<long long>(points * scale)); }
 
 }  // namespace
@@ -197,7 +169,7 @@ json ZovuruAsyncData::replaceNullObject(const json& dictionary)
 
 std::optional<json> ZovuruAsyncData::checkedReplyData(const std::optional<std::string>& body)
 {
-    if (!body || body->empty() || !nestedWithin(*body, kMaxReplyNesting))
+    if (!body || body->empty() || !platform::JsonValue::nestedWithin(*body))
         return std::nullopt;
     json parsed = json::parse(*body, nullptr, false);
     if (!parsed.is_object())  // also what a parse error gives

@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
@@ -18,6 +19,9 @@ namespace {
 // How long the termination path may keep the loop turning for requests it sent (the stay time).
 constexpr double kExitGrace = 5.0;
 
+// A push payload is a few kilobytes; this leaves room for any real one and keeps a huge file out.
+constexpr std::size_t kMaxNotificationBytes = 1u << 20;
+
 // The launch options of a start from a remote notification: {"remoteNotification": payload}.
 // nullopt (with a message) when the file cannot be read or holds no JSON dictionary.
 std::optional<json> launchOptions(const std::string& notificationFile, std::string& error)
@@ -25,9 +29,15 @@ std::optional<json> launchOptions(const std::string& notificationFile, std::stri
     json options = json::object();
     if (notificationFile.empty())
         return options;
-    auto text = platform::files::read(platform::files::expandTilde(notificationFile));
+    std::string why;
+    auto text = platform::files::readRegularFile(platform::files::expandTilde(notificationFile), kMaxNotificationBytes, &why);
     if (!text) {
-        error = "cannot read the notification file \"" + notificationFile + "\"";
+        error = "cannot read the notification file \"" + notificationFile + "\" (" + why + ")";
+        return std::nullopt;
+    }
+    // The payload comes from outside: nested as deep as an endpoint reply may be, and no deeper.
+    if (!platform::JsonValue::nestedWithin(*text)) {
+        error = "the notification file \"" + notificationFile + "\" is nested too deeply";
         return std::nullopt;
     }
     json payload = json::parse(*text, nullptr, false);
@@ -59,7 +69,9 @@ int main(int argc, char** argv)
     application.setDelegate(std::make_shared<AppDelegate>());
 
     platform::Host::AppHooks hooks;
-    hooks.launch = [&application, launch] { application.launch(*launch); };
+    // Shared, not copied with the hook: copying a tree is recursive.
+    auto launchOptionsShared = std::make_shared<const json>(std::move(*launch));
+    hooks.launch = [&application, launchOptionsShared] { application.launch(*launchOptionsShared); };
     hooks.terminate = [&application] {
         // Picture downloads are of no use any more, and they would hold the stay-time report up
         // behind them at the server; reports (POST) already on their way may still finish.

@@ -272,11 +272,17 @@ json Bundle::infoDictionary() const
     return all;
 }
 
-bool Bundle::overrideSettings(const std::string& plistPath)
+bool Bundle::overrideSettings(const std::string& plistPath, std::string* why)
 {
-    json dict = PropertyList::readDictionary(plistPath);
-    if (!dict.is_object())
+    auto bytes = files::readRegularFile(plistPath, PropertyList::kMaxFileBytes, why);
+    if (!bytes)
         return false;
+    json dict = PropertyList::parse(*bytes);
+    if (!dict.is_object()) {
+        if (why)
+            *why = "no property-list dictionary";
+        return false;
+    }
     for (const auto& [k, v] : dict.items())
         changes_[k] = v;
     return true;

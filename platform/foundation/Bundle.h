@@ -31,8 +31,10 @@ public:
     std::string infoString(const std::string& key) const;
     // As infoString, from the bundled settings file alone (no overrides).
     std::string bundledInfoString(const std::string& key) const;
-    // Keys of this property-list file replace those of the bundled settings file.
-    bool overrideSettings(const std::string& plistPath);
+    // Keys of this property-list file replace those of the bundled settings file. It comes from the
+    // command line, so only a regular file within the property-list size cap is read; false (with
+    // the reason in `why`) otherwise or when it holds no dictionary.
+    bool overrideSettings(const std::string& plistPath, std::string* why = nullptr);
     void setInfoValue(const std::string& key, const json& value);  // tests
     // The whole settings dictionary, overrides applied.
     json infoDictionary() const;

@@ -35,6 +35,14 @@ public:
     static const json& element(const json& v, std::size_t index);
     // Compact JSON text that never throws (invalid UTF-8 is replaced).
     static std::string dump(const json& v, int indent = -1);
+
+    // JSON from outside (endpoint replies, a launch notification) is a few levels deep. A deeply
+    // nested text would overflow the stack of whatever copies or walks the parsed tree later, so
+    // it is refused before parsing.
+    static constexpr int kMaxForeignNesting = 64;
+    // Whether no list or dictionary in `text` lies more than `limit` deep (brackets inside
+    // strings do not count).
+    static bool nestedWithin(std::string_view text, int limit = kMaxForeignNesting);
 };
 
 }  // namespace platform

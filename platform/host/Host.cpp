@@ -45,8 +45,9 @@ bool Host::configure(const HostOptions& options, std::string* error)
         if (!files::isDirectory(AppHome::documentsDirectory()))
             return fail("cannot use \"" + options.home + "\" as the app's home");
     }
-    if (!options.settings.empty() && !Bundle::main().overrideSettings(files::expandTilde(options.settings)))
-        return fail("cannot read the settings file \"" + options.settings + "\"");
+    std::string why;
+    if (!options.settings.empty() && !Bundle::main().overrideSettings(files::expandTilde(options.settings), &why))
+        return fail("cannot read the settings file \"" + options.settings + "\" (" + why + ")");
     // A write killed half-way leaves its temporary file; nothing else would ever remove it.
     files::removeLeftoverTemporaries(AppHome::root());
     return true;

@@ -1,7 +1,11 @@
 // The real program, headless, on a fresh app home against the endpoint stand-in.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,4 +91,39 @@ TEST_F(AppRun, AFreshHomeGetsTheCatalogueAndReportsTheStayTimeAtTheEnd)
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(defaults().value("isFirstTime", false), true);
+}
+
+// The launch files come from outside: what would crash the app or never end is refused at once,
+// with a message, before the app starts.
+TEST_F(AppRun, LaunchFilesThatCannotBeReadSafelyAreRefusedWithAMessage)
+{
+    const fs::path dir = scratch.path();
+    const std::string deep = (dir / "deep.json").string();
+    std::ofstream(deep) << R"({"aps":{"type":1},"x":)" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // nobody writes it
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--notification", deep}, "the notification file \"" + deep + "\" is nested too deeply"},
+        {{"--notification", fifo}, "cannot read the notification file \"" + fifo + "\" (not a regular file)"},
+        {{"--notification", "/dev/zero"}, "cannot read the notification file \"/dev/zero\" (not a regular file)"},
+        {{"--settings", fifo}, "cannot read the settings file \"" + fifo + "\" (not a regular file)"},
+        {{"--settings", "/dev/zero"}, "cannot read the settings file \"/dev/zero\" (not a regular file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = {(testing_support::buildDirectory() / "hdwallpapers").string(), "--headless",
+                                          "--home", appHome.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string err = (dir / "stderr.txt").string();
+        testing_support::ChildProcess app(args, {.stdoutPath = "/dev/null", .stderrPath = err});
+        ASSERT_TRUE(app.started());
+        EXPECT_TRUE(testing_support::waitFor([&] { return app.ended(); }, 30));
+        EXPECT_EQ(app.stop(), 2);
+        std::ifstream in(err);
+        const std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
@@ -129,6 +131,33 @@ TEST_F(BundleFolderTest, ASettingOfAnotherKindThanTextOrNumberReadsAsMissing)
         EXPECT_EQ(b.infoString("CFBundleDisplayName"), c.text) << c.value.dump();
     }
     b.reload();
+}
+
+TEST_F(BundleFolderTest, SettingsOverridesAreReadOnlyFromARegularFileWithinTheCap)
+{
+    Bundle& b = Bundle::main();
+    const std::string fifo = files::join(home.path(), "fifo.plist");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = files::join(home.path(), "huge.plist");
+    ASSERT_TRUE(files::writeAtomically(huge, ""));
+    ASSERT_EQ(truncate(huge.c_str(), off_t(platform::PropertyList::kMaxFileBytes) + 1), 0);  // sparse: costs nothing
+    const struct {
+        std::string path;
+        const char* why;
+    } cases[] = {
+        {fifo, "not a regular file"},  // nobody writes it: reading would wait for ever
+        {"/dev/zero", "not a regular file"},  // endless
+        {home.path(), "not a regular file"},
+        {huge, "larger than the limit"},
+        {files::join(home.path(), "missing.plist"), "No such file or directory"},
+        {files::join(res, "Localizable.strings"), "no property-list dictionary"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(b.overrideSettings(c.path, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+    }
+    EXPECT_EQ(b.infoString("APP id"), "123");
 }
 
 // The shipped resources: every key the app reads has a value.

@@ -46,6 +46,23 @@ TEST(FilesTest, FoldersFilesAndAtomicWrites)
     EXPECT_FALSE(files::removeFile(folder));  // folders are not files
 }
 
+TEST(FilesTest, AFileFromOutsideIsReadOnlyWhenRegularAndWithinTheCap)
+{
+    testing_support::TempHome home;
+    const std::string file = files::join(home.path(), "payload");
+    ASSERT_TRUE(files::writeAtomically(file, "12345678"));
+    std::string why;
+    EXPECT_EQ(files::readRegularFile(file, 8), "12345678");
+    EXPECT_EQ(files::readRegularFile(file, 7, &why), std::nullopt);
+    EXPECT_EQ(why, "larger than the limit");
+    // A size that lies (files of /proc say 0) is found out by reading one byte past the cap.
+    EXPECT_EQ(files::readRegularFile("/proc/self/status", 16, &why), std::nullopt);
+    EXPECT_EQ(why, "larger than the limit");
+    auto status = files::readRegularFile("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("SigCgt:"), std::string::npos);
+}
+
 TEST(FilesTest, JoinAndTilde)
 {
     EXPECT_EQ(files::join("/a/", "/b"), "/a/b");

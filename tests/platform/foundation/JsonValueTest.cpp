@@ -91,3 +91,22 @@ TEST(JsonValueTest, MemberAndElementToleratesWrongKinds)
     EXPECT_TRUE(JsonValue::element(reply, 0).is_null());
     EXPECT_TRUE(JsonValue::element(JsonValue::member(reply, "data"), 1).is_null());
 }
+
+TEST(JsonValueTest, NestingIsCountedOutsideTextsUpToTheLimit)
+{
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const struct {
+        std::string text;
+        bool within;
+    } cases[] = {
+        {nested(JsonValue::kMaxForeignNesting), true},
+        {nested(JsonValue::kMaxForeignNesting + 1), false},
+        {"{\"a\":" + nested(JsonValue::kMaxForeignNesting - 1) + "}", true},
+        {"{\"a\":" + nested(JsonValue::kMaxForeignNesting) + "}", false},
+        // Brackets inside a text, also after an escaped quote, do not count.
+        {"[\"" + std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"]", true},
+        {"[\"\\\\\"" + nested(JsonValue::kMaxForeignNesting) + "]", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(JsonValue::nestedWithin(c.text), c.within) << c.text.substr(0, 80);
+}
