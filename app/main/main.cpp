@@ -11,6 +11,7 @@
 #include "platform/foundation/UrlConnection.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/TerminationSignals.h"
 #include "platform/ui/Application.h"
 #include "services/EndpointSettings.h"
 
@@ -53,6 +54,9 @@ std::optional<json> launchOptions(const std::string& notificationFile, std::stri
 
 int main(int argc, char** argv)
 {
+    // Before anything that can take long (the settings file, the notification file, fonts): a
+    // signal then ends the app through its termination path, not by its default action.
+    platform::TerminationSignals::install();
     std::string error;
     auto options = platform::HostOptions::parse(argc, argv, &error);
     std::optional<json> launch;

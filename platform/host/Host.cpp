@@ -67,6 +67,8 @@ int Host::main(int argc, const char* const* argv, std::shared_ptr<ApplicationDel
 
 int Host::main(int argc, const char* const* argv, AppHooks hooks)
 {
+    // Before the settings file is read, which may take long.
+    TerminationSignals::install();
     std::string error;
     auto options = HostOptions::parse(argc, argv, &error);
     if (!options || !configure(*options, &error)) {
@@ -115,9 +117,12 @@ bool Host::takeWindow(OpenedWindow opened)
 
 int Host::run()
 {
-    if (!options_.headless && !startOpeningWindow())
-        return 1;
+    // Before the window's thread starts (a no-op when main() installed them already).
     TerminationSignals::install();
+    if (!options_.headless && !startOpeningWindow()) {
+        TerminationSignals::uninstall();
+        return 1;
+    }
     Renderer::installSnapshotter();
     RunLoop& loop = RunLoop::main();
     if (hooks_.launch)

@@ -8,6 +8,7 @@ namespace {
 
 volatile std::sig_atomic_t gReceived = 0;  // not yet taken
 volatile std::sig_atomic_t gCaught = 0;    // since install()
+bool gInstalled = false;
 
 void setAction(int sig, void (*handler)(int))
 {
@@ -33,6 +34,9 @@ extern "C" void onTerminationSignal(int sig)
 
 void TerminationSignals::install()
 {
+    if (gInstalled)
+        return;
+    gInstalled = true;
     gReceived = 0;
     gCaught = 0;
     setAction(SIGINT, onTerminationSignal);
@@ -41,6 +45,7 @@ void TerminationSignals::install()
 
 void TerminationSignals::uninstall()
 {
+    gInstalled = false;
     setAction(SIGINT, SIG_DFL);
     setAction(SIGTERM, SIG_DFL);
 }

@@ -7,8 +7,10 @@ namespace platform {
 // ends the process at once, the way that signal's default action does.
 class TerminationSignals {
 public:
+    // Once, as early as possible (before the settings file is read): a later call keeps the
+    // handlers and a signal that already came, so it is not lost between the two.
     static void install();
-    static void uninstall();  // back to the default actions
+    static void uninstall();  // back to the default actions; the next install() starts afresh
     // True once a signal arrived since install() or the last take().
     static bool take();
 };

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/graphics/Image.h"
+#include "platform/host/TerminationSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
@@ -100,6 +101,25 @@ TEST_F(HostTest, SignalsEndTheAppThroughTerminationToo)
         EXPECT_EQ(host.run(), 0);
         EXPECT_EQ(terminated, 1) << sig;
     }
+}
+
+TEST_F(HostTest, ASignalBeforeTheRunIsKeptAndEndsItThroughTermination)
+{
+    // As main() does: caught before the settings file is read, which may take long.
+    TerminationSignals::install();
+    std::raise(SIGTERM);
+    bool launched = false;
+    int terminated = 0;
+    Host* self = nullptr;
+    Host host(headless(), {[&] {
+                               launched = true;
+                               self->quit();
+                           },
+                           [&] { ++terminated; }, {}, {}});
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(terminated, 1);
 }
 
 TEST_F(HostTest, PointerBecomesTouchesAndMinimisingIsBackground)
