@@ -7,8 +7,6 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/JsonValue.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UrlConnection.h"
 #include "platform/host/Host.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/TerminationSignals.h"
@@ -16,9 +14,6 @@
 #include "services/EndpointSettings.h"
 
 namespace {
-
-// How long the termination path may keep the loop turning for requests it sent (the stay time).
-constexpr double kExitGrace = 5.0;
 
 // A push payload is a few kilobytes; this leaves room for any real one and keeps a huge file out.
 constexpr std::size_t kMaxNotificationBytes = 1u << 20;
@@ -72,25 +67,10 @@ int main(int argc, char** argv)
     platform::Application& application = platform::Application::shared();
     application.setDelegate(std::make_shared<AppDelegate>());
 
-    platform::Host::AppHooks hooks;
+    platform::Host::AppHooks hooks = platform::Host::applicationHooks();
     // Shared, not copied with the hook: copying a tree is recursive.
     auto launchOptionsShared = std::make_shared<const json>(std::move(*launch));
     hooks.launch = [&application, launchOptionsShared] { application.launch(*launchOptionsShared); };
-    hooks.terminate = [&application] {
-        // Picture downloads are of no use any more, and they would hold the stay-time report up
-        // behind them at the server; reports (POST) already on their way may still finish.
-        for (const auto& connection : platform::UrlLoader::current().runningConnections())
-            if (connection->request().method == "GET")
-                connection->cancel();
-        application.terminate();
-        // The stay-time report is on its way out: let it leave before the process ends.
-        platform::RunLoop& loop = platform::RunLoop::main();
-        double end = loop.now() + kExitGrace;
-        while (loop.hasIoInFlight() && loop.now() < end)
-            loop.runOnce(0.05);
-    };
-    hooks.background = [&application] { application.enterBackground(); };
-    hooks.foreground = [&application] { application.enterForeground(); };
     int status = platform::Host(*options, std::move(hooks)).run();
     // The app's objects go now, while the run loop they were made on still exists.
     platform::Application::reset();

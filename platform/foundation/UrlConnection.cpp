@@ -15,6 +15,11 @@ std::shared_ptr<UrlConnection> UrlConnection::start(const UrlRequest& request,
                                                     std::shared_ptr<UrlConnectionDelegate> delegate)
 {
     auto connection = std::make_shared<UrlConnection>(request, std::move(delegate));
+    if (UrlLoader::refusesNewLoads()) {
+        connection->running_ = false;
+        connection->delegate_.reset();
+        return connection;
+    }
     auto loader = UrlLoader::currentShared();
     connection->loader_ = loader;
     loader->start(connection);

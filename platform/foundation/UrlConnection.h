@@ -82,6 +82,10 @@ public:
     static std::shared_ptr<UrlLoader> currentShared();
     // Installs a loader (tests install a fake); null restores the real one.
     static void install(std::shared_ptr<UrlLoader> loader);
+    // Termination has begun: a load started on the main loop from now on never runs and calls
+    // nothing back (no reply could be used any more). A main loop installed later starts afresh.
+    static void refuseNewLoads();
+    static bool refusesNewLoads();
 
     // A CA bundle trusted besides the system's (settings key "TrustedCAFile"); "" for none.
     static void setTrustedCaFile(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/foundation/UrlConnection.h"
 
 #include "platform/foundation/CurlUrlLoader.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
@@ -11,6 +12,7 @@ struct LoaderSettings {
     std::string trustedCaFile;
     std::size_t maxBodyBytes = UrlConnection::kDefaultMaxBodyBytes;
     double reuseSilenceLimit = UrlLoader::kDefaultReuseSilenceLimit;
+    std::weak_ptr<Clock> refusingLoop;  // the main loop (by its clock) whose termination began
 };
 
 LoaderSettings& settings()
@@ -33,6 +35,14 @@ std::shared_ptr<UrlLoader> UrlLoader::currentShared()
 UrlLoader& UrlLoader::current() { return *currentShared(); }
 
 void UrlLoader::install(std::shared_ptr<UrlLoader> loader) { settings().installed = std::move(loader); }
+
+void UrlLoader::refuseNewLoads() { settings().refusingLoop = RunLoop::main().sharedClock(); }
+
+bool UrlLoader::refusesNewLoads()
+{
+    const auto loop = settings().refusingLoop.lock();
+    return loop && loop == RunLoop::main().sharedClock();
+}
 
 void UrlLoader::setTrustedCaFile(const std::string& path) { settings().trustedCaFile = path; }
 

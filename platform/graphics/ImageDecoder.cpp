@@ -25,6 +25,20 @@ namespace {
 
 using State = ImageDecoder::JobState;
 
+// The main loop (by its clock) whose termination began. Main thread only, like start() and the
+// loop's questions to the workers.
+std::weak_ptr<Clock>& refusingLoop()
+{
+    static std::weak_ptr<Clock> loop;
+    return loop;
+}
+
+bool refusing()
+{
+    const auto loop = refusingLoop().lock();
+    return loop && loop == RunLoop::main().sharedClock();
+}
+
 class Workers : public IoSource {
 public:
     explicit Workers(unsigned count)
@@ -58,8 +72,24 @@ public:
 
     bool busy() const override
     {
+        if (refusing())
+            return false;  // nothing comes back any more
         std::lock_guard lock(mutex_);
         return inFlight_ > 0;
+    }
+
+    // Drops the queued jobs and the results already handed to the loop.
+    void dropAll()
+    {
+        std::deque<std::shared_ptr<State>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(queue_);
+            inFlight_ -= dropped.size();
+        }
+        for (auto& job : dropped)
+            job->cancelled.store(true);
+        RunLoop::main().cancelAll(this);
     }
 
     void deliver() override
@@ -82,14 +112,16 @@ public:
             // A job started on a loop that has gone (an earlier test's) reports to nobody.
             if (job->loop.lock() != clock)
                 continue;
-            loop.post([job] {
-                if (job->cancelled.load())
-                    return;
-                ImageDecoder::Done callback = std::move(job->done);
-                ImagePtr result = std::move(job->result);
-                if (callback)
-                    callback(std::move(result));
-            });
+            loop.post(
+                [job] {
+                    if (job->cancelled.load())
+                        return;
+                    ImageDecoder::Done callback = std::move(job->done);
+                    ImagePtr result = std::move(job->result);
+                    if (callback)
+                        callback(std::move(result));
+                },
+                this);
         }
     }
 
@@ -135,10 +167,15 @@ private:
     std::vector<std::thread> threads_;  // last: they start once everything above exists
 };
 
+// Made on first use, on the main thread, and never destroyed: the process's end never joins a
+// worker in the middle of a long decode.
+Workers* gWorkers = nullptr;
+
 Workers& workers()
 {
-    static Workers instance(ImageDecoder::workerCount());
-    return instance;
+    if (!gWorkers)
+        gWorkers = new Workers(ImageDecoder::workerCount());
+    return *gWorkers;
 }
 
 }  // namespace
@@ -155,8 +192,21 @@ std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
     state->work = std::move(work);
     state->done = std::move(done);
     state->loop = RunLoop::main().sharedClock();
-    workers().add(state);
+    if (refusing()) {
+        state->cancelled.store(true);
+        state->work = nullptr;
+        state->done = nullptr;
+    } else {
+        workers().add(state);
+    }
     return std::make_shared<Job>(std::move(state));
+}
+
+void ImageDecoder::shutdown()
+{
+    refusingLoop() = RunLoop::main().sharedClock();
+    if (gWorkers)
+        gWorkers->dropAll();
 }
 
 void ImageDecoder::Job::cancel()

@@ -37,6 +37,11 @@ public:
     };
 
     static std::shared_ptr<Job> start(Work work, Done done);
+
+    // Termination has begun: every job of the main loop is cancelled (queued ones never run) and
+    // later ones are refused, so nothing calls back. A decode already running ends on its own; the
+    // process's end never waits for it. A main loop installed later (tests) starts afresh.
+    static void shutdown();
 };
 
 }  // namespace platform

@@ -9,7 +9,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/host/TerminationSignals.h"
 #include "platform/ui/Application.h"
@@ -27,6 +29,11 @@ constexpr double kIdleWait = 0.02;
 constexpr double kFrameWait = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
 constexpr double kOpeningWait = 0.002;
+// How long the termination path may keep the loop turning for what it sent (the stay-time report):
+// long enough for a reply over a kept connection, short enough that with a silent server the
+// process ends within a second and a half of being asked to.
+constexpr double kTerminationGrace = 1.0;
+constexpr double kGraceStep = 0.05;
 
 }  // namespace
 
@@ -125,8 +132,7 @@ int Host::run()
     }
     Renderer::installSnapshotter();
     RunLoop& loop = RunLoop::main();
-    if (hooks_.launch)
-        loop.post(hooks_.launch);
+    const RunLoop::Handle launch = hooks_.launch ? loop.post(hooks_.launch) : 0;
     int status = 0;
 
     while (!quitRequested_ && !loop.quitRequested()) {
@@ -157,31 +163,53 @@ int Host::run()
         if (window_ && !background_)
             redrawIfNeeded();
     }
+    // Ended before its first turn (a signal during start-up): the app never launches.
+    loop.cancel(launch);
     finish();
     TerminationSignals::uninstall();
     return status;
 }
 
+// Quitting is prompt: the window goes first, every load and decode in flight is cancelled, and
+// only what the termination path itself sends (the stay-time report) gets a short grace, during
+// which nothing new starts.
 void Host::finish()
 {
+    if (opening_.valid())
+        opening_.get();
+    window_.reset();
     if (touch_) {
         if (Window* w = Window::keyWindow())
             w->touchCancel(*touch_);
         touch_.reset();
     }
+    ImageDecoder::shutdown();
+    for (const auto& connection : UrlLoader::current().runningConnections())
+        connection->cancel();
     if (hooks_.terminate)
         hooks_.terminate();
+    const std::vector<std::shared_ptr<UrlConnection>> sent = UrlLoader::current().runningConnections();
+    UrlLoader::refuseNewLoads();
+    RunLoop& loop = RunLoop::main();
     // What the termination path scheduled for now (saving settings) still runs.
-    RunLoop::main().runReady();
+    loop.runReady();
+    const double end = loop.now() + kTerminationGrace;
+    auto sending = [&] {
+        return std::any_of(sent.begin(), sent.end(), [](const auto& c) { return c->isRunning(); });
+    };
+    while (sending() && loop.now() < end) {
+        if (loop.clock().isVirtual())
+            loop.advance(kGraceStep);
+        else
+            loop.runOnce(kGraceStep);
+    }
     if (!options_.screenshot.empty()) {
+        // Only the frame is needed, not the window.
         exposed_ = true;
         redrawIfNeeded();
         if (!frame_ || !frame_->writePng(options_.screenshot))
             std::fprintf(stderr, "cannot write the screenshot \"%s\"\n", options_.screenshot.c_str());
     }
-    if (opening_.valid())
-        opening_.get();
-    window_.reset();
 }
 
 void Host::handle(const HostEvent& e)

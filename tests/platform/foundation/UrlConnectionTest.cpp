@@ -135,4 +135,22 @@ TEST_F(UrlConnectionFakeTest, KeepsTheDelegateAliveUntilTheLastCallbackOnly)
     EXPECT_TRUE(cancelledOne.expired());
 }
 
+TEST_F(UrlConnectionFakeTest, OnceTerminationBeganALoadNeverStartsNorCallsBackUntilANewLoop)
+{
+    platform::UrlLoader::refuseNewLoads();
+    auto rec = std::make_shared<Recorder>();
+    std::weak_ptr<Recorder> weakRec = rec;
+    auto refused = UrlConnection::start(get("http://a.test/late"), rec);
+    rec.reset();
+    EXPECT_FALSE(refused->isRunning());
+    EXPECT_TRUE(weakRec.expired());
+    EXPECT_EQ(fake->count(), 0u);
+
+    // The next test's loop loads as usual.
+    platform::RunLoop::installMain(std::make_shared<platform::RunLoop>(std::make_shared<platform::VirtualClock>()));
+    EXPECT_FALSE(platform::UrlLoader::refusesNewLoads());
+    EXPECT_TRUE(UrlConnection::start(get("http://a.test/next"), std::make_shared<Recorder>())->isRunning());
+    EXPECT_EQ(fake->count(), 1u);
+}
+
 }  // namespace

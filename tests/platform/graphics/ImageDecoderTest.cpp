@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,68 @@ TEST_F(ImageDecoderTest, WorkStartedOnALoopThatHasGoneReportsToNobody)
     next->runUntilIdle();
     EXPECT_FALSE(oldCalled);
     EXPECT_TRUE(newCalled);
+}
+
+TEST_F(ImageDecoderTest, ShutdownCancelsEveryJobAndRefusesNewOnesForTheRestOfTheLoop)
+{
+    int called = 0;
+    std::vector<std::shared_ptr<ImageDecoder::Job>> jobs;
+    // One finished before the shutdown (its result waits for the loop), others perhaps still queued.
+    std::promise<void> ran;
+    jobs.push_back(ImageDecoder::start(
+        [&ran] {
+            ran.set_value();
+            return std::make_shared<Image>(1, 1, 1);
+        },
+        [&](ImagePtr) { ++called; }));
+    ran.get_future().wait();
+    for (int width : {2, 3, 4, 5, 6})
+        jobs.push_back(ImageDecoder::start(pictureOfWidth(width), [&](ImagePtr) { ++called; }));
+    ImageDecoder::shutdown();
+    runUntilIdle();
+    EXPECT_EQ(called, 0);
+    EXPECT_FALSE(loop().hasIoInFlight());
+
+    // Refused: the work and the callback go at once, unrun.
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> weakHeld = held;
+    jobs.push_back(ImageDecoder::start([held] { return std::make_shared<Image>(1, 1, 1); },
+                                       [held, &called](ImagePtr) { ++called; }));
+    held.reset();
+    EXPECT_TRUE(weakHeld.expired());
+    runUntilIdle();
+    EXPECT_EQ(called, 0);
+
+    // A later main loop (the next test's) decodes again.
+    auto next = std::make_shared<platform::RunLoop>(std::make_shared<platform::VirtualClock>());
+    platform::RunLoop::installMain(next);
+    auto fresh = ImageDecoder::start(pictureOfWidth(1), [&](ImagePtr) { ++called; });
+    next->runUntilIdle();
+    EXPECT_EQ(called, 1);
+}
+
+// A picture that takes minutes to decode (a bomb) must not hold the process's end.
+TEST(ImageDecoderRealTime, TheProcessEndsWithoutWaitingForADecodeInFlight)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(30);  // the exit would otherwise wait for ever
+            platform::RunLoop::installMain(std::make_shared<platform::RunLoop>());
+            std::promise<void> started;
+            auto never = std::make_shared<std::promise<void>>();
+            auto job = ImageDecoder::start(
+                [&started, blocked = never->get_future().share()] {
+                    started.set_value();
+                    blocked.wait();
+                    return std::make_shared<Image>(1, 1, 1);
+                },
+                [](ImagePtr) {});
+            started.get_future().wait();
+            ImageDecoder::shutdown();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageDecoderRealTime, TheLoopKeepsRunningWhileADecodeTakesLong)

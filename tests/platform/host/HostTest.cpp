@@ -6,14 +6,20 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/foundation/UrlConnection.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
 #include "platform/host/TerminationSignals.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/Paths.h"
+#include "tests/support/FakeUrlLoader.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
 
@@ -100,6 +106,86 @@ TEST_F(HostTest, SignalsEndTheAppThroughTerminationToo)
         Host host(headless(), {[sig] { std::raise(sig); }, [&] { ++terminated; }, {}, {}});
         EXPECT_EQ(host.run(), 0);
         EXPECT_EQ(terminated, 1) << sig;
+    }
+}
+
+namespace {
+
+struct Ends : UrlConnectionDelegate {
+    int finished = 0;
+    int other = 0;  // any other callback
+    void didReceiveResponse(int) override { ++other; }
+    void didReceiveData(const std::string&) override { ++other; }
+    void didFinishLoading() override { ++finished; }
+    void didFail(const UrlError&) override { ++other; }
+};
+
+UrlRequest request(const std::string& method, const std::string& url)
+{
+    UrlRequest r;
+    r.method = method;
+    r.url = url;
+    return r;
+}
+
+ImageDecoder::Work aPicture()
+{
+    return [] { return std::make_shared<Image>(1, 1, 1); };
+}
+
+}  // namespace
+
+// Quitting while the server is silent: what is in flight is dropped, nothing new starts, and only
+// what the termination path sends (the stay-time report) holds the end up, for a short grace.
+TEST_F(HostTest, TerminationDropsWhatIsInFlightAndGivesOnlyItsOwnRequestsAShortGrace)
+{
+    const struct {
+        double answerAfter;  // < 0: never
+        double endsAfter;
+    } cases[] = {{-1, 1.0}, {0.2, 0.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answerAfter);
+        // A loop of its own: termination is final for the loop it began on.
+        auto clock = std::make_shared<VirtualClock>();
+        RunLoop::installMain(std::make_shared<RunLoop>(clock));
+        RunLoop& loop = RunLoop::main();
+        auto fake = testing_support::FakeUrlLoader::install();
+        auto others = std::make_shared<Ends>();
+        auto report = std::make_shared<Ends>();
+        int decoded = 0;
+        std::vector<std::shared_ptr<ImageDecoder::Job>> decodes;
+        double terminatedAt = 0;
+        Host* self = nullptr;
+        Host host(headless(), {[&] {
+                                   UrlConnection::start(request("GET", "https://x/picture"), others);
+                                   UrlConnection::start(request("POST", "https://x/settings"), others);
+                                   decodes.push_back(ImageDecoder::start(aPicture(), [&](ImagePtr) { ++decoded; }));
+                                   self->quit();
+                               },
+                               [&] {
+                                   terminatedAt = loop.now();
+                                   UrlConnection::start(request("POST", "https://x/report"), report);
+                                   // A reply handled meanwhile would start more.
+                                   loop.after(0.1, [&] {
+                                       UrlConnection::start(request("GET", "https://x/late"), others);
+                                       decodes.push_back(ImageDecoder::start(aPicture(), [&](ImagePtr) { ++decoded; }));
+                                   });
+                                   if (c.answerAfter >= 0)
+                                       loop.after(c.answerAfter, [&] { fake->respond(2, 200, "ok"); });
+                               },
+                               {}, {}});
+        self = &host;
+        EXPECT_EQ(host.run(), 0);
+        ASSERT_EQ(fake->count(), 3u);  // the late load never started
+        EXPECT_TRUE(fake->requests()[0].cancelled);
+        EXPECT_TRUE(fake->requests()[1].cancelled);
+        EXPECT_FALSE(fake->requests()[2].cancelled);
+        EXPECT_EQ(others->finished + others->other, 0);
+        EXPECT_EQ(decoded, 0);
+        EXPECT_EQ(report->finished, c.answerAfter >= 0 ? 1 : 0);
+        EXPECT_NEAR(loop.now() - terminatedAt, c.endsAfter, 0.051);
+        fake->cancelRunning();
+        UrlLoader::install(nullptr);
     }
 }
 

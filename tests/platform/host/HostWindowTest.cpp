@@ -114,6 +114,7 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     std::shared_ptr<Window> window;
     std::shared_ptr<Pad> pad;
     int terminated = 0;
+    Uint32 videoAtTermination = SDL_INIT_VIDEO;
     HostOptions options;  // phone-4, with a window
     Host host(options, {[&] {
                             window = std::make_shared<Window>(Rect{0, 0, 320, 568});
@@ -130,12 +131,19 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
                                 SDL_PushEvent(&quit);
                             });
                         },
-                        [&] { ++terminated; }, {}, {}});
+                        [&] {
+                            ++terminated;
+                            // The window went first: it does not stay on screen, frozen, while the
+                            // termination path runs.
+                            videoAtTermination = SDL_WasInit(SDL_INIT_VIDEO);
+                        },
+                        {}, {}});
     EXPECT_EQ(host.run(), 0);
     unsetenv("DISPLAY");
     ASSERT_TRUE(pad);
     EXPECT_EQ(pad->log, "began ended ");
     EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(videoAtTermination, 0u);
     ASSERT_TRUE(host.lastFrame());
     EXPECT_EQ(host.lastFrame()->pixelWidth(), 640);
 }
