@@ -77,8 +77,7 @@ public:
         const std::string& body = list ? listReply_ : phoneWallpaperJpeg();
         platform::RunLoop::main().after(delay, [connection, &body] {
             connection->deliverResponse(200);
-            connection->deliverData(body);
-            connection->deliverFinished();
+            connection->deliverFinished(body);
         });
     }
     void cancel(platform::UrlConnection&) override {}

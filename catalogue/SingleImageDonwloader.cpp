@@ -21,15 +21,10 @@ public:
         if (auto page = page_.lock())
             page->connection_didReceiveResponse(status);
     }
-    void didReceiveData(const std::string& chunk) override
+    void didFinishLoading(std::string body) override
     {
         if (auto page = page_.lock())
-            page->connection_didReceiveData(chunk);
-    }
-    void didFinishLoading() override
-    {
-        if (auto page = page_.lock())
-            page->connectionDidFinishLoading();
+            page->connectionDidFinishLoading(std::move(body));
     }
     void didFail(const platform::UrlError& error) override
     {
@@ -71,11 +66,11 @@ void SingleImageDonwloader::loadImageFromURL(const std::string& url)
     addSubview(loadingIndicator_);
 
     cancelDownload();
-    data_.reset();
 
     platform::UrlRequest request;
     request.url = url;
     request.timeout = kTimeout;
+    request.maxBodyBytes = kMaxBodyBytes;
     auto self = std::static_pointer_cast<SingleImageDonwloader>(shared_from_this());
     connection_ = platform::UrlConnection::start(request, std::make_shared<PageConnectionRelay>(self));
 }
@@ -107,21 +102,13 @@ void SingleImageDonwloader::connection_didReceiveResponse(int statusCode)
         connection_didFailWithError({platform::UrlError::Code::Network, "pageLoadingError " + std::to_string(statusCode)});
 }
 
-void SingleImageDonwloader::connection_didReceiveData(const std::string& chunk)
-{
-    if (!data_)
-        data_.emplace();
-    data_->append(chunk);
-}
-
-void SingleImageDonwloader::connectionDidFinishLoading()
+void SingleImageDonwloader::connectionDidFinishLoading(std::string body)
 {
     dropConnection();
     const double scale = platform::Screen::scale();
     const platform::Size page = bounds().size;
     const platform::Size pixels{std::ceil(page.width * scale), std::ceil(page.height * scale)};
-    if (!data_ || pixels.width <= 0 || pixels.height <= 0) {
-        data_.reset();
+    if (body.empty() || pixels.width <= 0 || pixels.height <= 0) {
         showDecoded(nullptr);
         return;
     }
@@ -131,7 +118,7 @@ void SingleImageDonwloader::connectionDidFinishLoading()
     const std::int64_t limit = platform::Image::screenPixelLimit();
     std::weak_ptr<View> weak = weak_from_this();
     decoding_ = platform::ImageDecoder::start(
-        [bytes = std::move(*data_), scale, pixels, limit]() {
+        [bytes = std::move(body), scale, pixels, limit]() {
             auto picture = platform::Image::decode(bytes, scale, pixels, limit);
             if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
                 // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
@@ -148,7 +135,6 @@ void SingleImageDonwloader::connectionDidFinishLoading()
             if (auto self = std::static_pointer_cast<SingleImageDonwloader>(weak.lock()))
                 self->showDecoded(std::move(picture));
         });
-    data_.reset();
 }
 
 void SingleImageDonwloader::showDecoded(platform::ImagePtr picture)
@@ -170,7 +156,6 @@ void SingleImageDonwloader::connection_didFailWithError(const platform::UrlError
     imageLoadingType_ = kFailed;
     dropSpinner();
     dropConnection();
-    data_.reset();
     showPicture(platform::Image::named(loadingErrorPictureName()));
     setUserInteractionEnabled(false);
     tellDelegate();

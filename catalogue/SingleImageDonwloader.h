@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "catalogue/SingleImageDownloaderDelegate.h"
@@ -19,6 +18,9 @@
 class SingleImageDonwloader : public platform::View {
 public:
     static constexpr double kTimeout = 60.0;
+    // A wallpaper is decoded from at most Image::screenPixelLimit() pixels (4x the screen's): as a
+    // JPEG, even one of a tablet's 12.6 MP stays under this.
+    static constexpr std::size_t kMaxBodyBytes = 16u << 20;
     static constexpr int kLoading = 0;
     static constexpr int kLoaded = 1;
     static constexpr int kFailed = 2;
@@ -45,8 +47,7 @@ public:
     static std::string loadingErrorPictureName();
 
     void connection_didReceiveResponse(int statusCode);
-    void connection_didReceiveData(const std::string& chunk);
-    void connectionDidFinishLoading();
+    void connectionDidFinishLoading(std::string body);
     void connection_didFailWithError(const platform::UrlError& error);
 
     // A touch that ends on a page goes no further.
@@ -61,7 +62,6 @@ private:
 
     std::shared_ptr<platform::UrlConnection> connection_;
     std::shared_ptr<platform::ImageDecoder::Job> decoding_;
-    std::optional<std::string> data_;
     std::weak_ptr<SingleImageDownloaderDelegate> delegate_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     int imageLoadingType_ = kLoading;

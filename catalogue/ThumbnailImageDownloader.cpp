@@ -36,11 +36,11 @@ void ThumbnailImageDownloader::loadImageFromURL(const std::string& url)
     addSubview(loadingIndicator_);
 
     cancelLoad();
-    data_.reset();
 
     platform::UrlRequest request;
     request.url = url;
     request.timeout = kTimeout;
+    request.maxBodyBytes = kMaxBodyBytes;
     auto self = std::static_pointer_cast<ThumbnailImageDownloader>(shared_from_this());
     connection_ = platform::UrlConnection::start(
         request, std::shared_ptr<platform::UrlConnectionDelegate>(self, static_cast<platform::UrlConnectionDelegate*>(this)));
@@ -76,20 +76,12 @@ void ThumbnailImageDownloader::didReceiveResponse(int statusCode)
         didFail({platform::UrlError::Code::Network, "pageLoadingError " + std::to_string(statusCode)});
 }
 
-void ThumbnailImageDownloader::didReceiveData(const std::string& chunk)
-{
-    if (!data_)
-        data_.emplace();
-    data_->append(chunk);
-}
-
-void ThumbnailImageDownloader::didFinishLoading()
+void ThumbnailImageDownloader::didFinishLoading(std::string body)
 {
     connection_.reset();
     const double scale = platform::Screen::scale();
     const platform::Size cell = bounds().size;
-    if (!data_ || cell.width <= 0 || cell.height <= 0) {
-        data_.reset();
+    if (body.empty() || cell.width <= 0 || cell.height <= 0) {
         showDecoded(nullptr);
         return;
     }
@@ -100,7 +92,7 @@ void ThumbnailImageDownloader::didFinishLoading()
     const std::int64_t limit = platform::Image::thumbnailPixelLimit();
     std::weak_ptr<View> weak = weak_from_this();
     decoding_ = platform::ImageDecoder::start(
-        [bytes = std::move(*data_), scale, pixels, cell, limit]() {
+        [bytes = std::move(body), scale, pixels, cell, limit]() {
             auto picture = platform::Image::decode(bytes, scale, pixels, limit);
             if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height))
                 picture = picture->scaledTo(cell);
@@ -110,7 +102,6 @@ void ThumbnailImageDownloader::didFinishLoading()
             if (auto self = std::static_pointer_cast<ThumbnailImageDownloader>(weak.lock()))
                 self->showDecoded(std::move(picture));
         });
-    data_.reset();
 }
 
 void ThumbnailImageDownloader::showDecoded(platform::ImagePtr picture)
@@ -136,7 +127,6 @@ void ThumbnailImageDownloader::didFail(const platform::UrlError&)
 {
     removeSpinner();
     cancelLoad();
-    data_.reset();
     showError();
     completed();
 }

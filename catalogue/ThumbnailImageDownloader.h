@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "catalogue/ThumbnailImageTouchDelegate.h"
@@ -24,6 +23,9 @@ extern int finishedThumbnailCount;
 class ThumbnailImageDownloader : public platform::View, public platform::UrlConnectionDelegate {
 public:
     static constexpr double kTimeout = 60.0;
+    // A thumbnail is decoded from at most Image::thumbnailPixelLimit() pixels (2 MP on a phone): a
+    // JPEG of that size stays far below this, and so does even a 32-bit PNG of 2 MP.
+    static constexpr std::size_t kMaxBodyBytes = 8u << 20;
     using Callback = std::function<void()>;
 
     explicit ThumbnailImageDownloader(platform::Rect frame = {});
@@ -51,8 +53,7 @@ public:
     void touchesEnded(const platform::TouchSet& touches) override;
 
     void didReceiveResponse(int statusCode) override;
-    void didReceiveData(const std::string& chunk) override;
-    void didFinishLoading() override;
+    void didFinishLoading(std::string body) override;
     void didFail(const platform::UrlError& error) override;
 
 protected:
@@ -66,7 +67,6 @@ private:
 
     std::shared_ptr<platform::UrlConnection> connection_;
     std::shared_ptr<platform::ImageDecoder::Job> decoding_;
-    std::optional<std::string> data_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     std::weak_ptr<void> delegate_;
     Callback callback_;

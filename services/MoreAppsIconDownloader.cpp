@@ -46,7 +46,6 @@ void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
     if (connection_)
         connection_->cancel();
     connection_.reset();
-    data_.reset();
     status_ = 0;
 
     if (!isWebUrl(url)) {
@@ -57,6 +56,7 @@ void MoreAppsIconDownloader::loadImageFromURL(const std::string& url)
     request.url = url;
     request.cachePolicy = platform::UrlRequest::CachePolicy::ReloadIgnoringCache;
     request.timeout = kTimeout;
+    request.maxBodyBytes = kMaxBodyBytes;
     auto self = std::static_pointer_cast<MoreAppsIconDownloader>(shared_from_this());
     connection_ = platform::UrlConnection::start(request, self);
 }
@@ -90,31 +90,24 @@ void MoreAppsIconDownloader::didReceiveResponse(int statusCode)
     status_ = statusCode;
 }
 
-void MoreAppsIconDownloader::didReceiveData(const std::string& chunk)
-{
-    if (!data_)
-        data_.emplace();
-    data_->append(chunk);
-}
-
-void MoreAppsIconDownloader::didFinishLoading()
+void MoreAppsIconDownloader::didFinishLoading(std::string body)
 {
     connection_.reset();
     removeSpinner();
-    if (!data_)
+    if (body.empty())
         return;
     // Only a picture the server meant to send goes into the cache; an error page never does. Its
     // headers tell: a view that shows nothing (the featured app's picture, fetched for later)
     // decodes nothing now.
-    if (status_ == 200 && platform::Image::looksDecodable(*data_, platform::Image::thumbnailPixelLimit()))
-        writeToDucumentDirectory_imageData(appName_, *data_);
+    if (status_ == 200 && platform::Image::looksDecodable(body, platform::Image::thumbnailPixelLimit()))
+        writeToDucumentDirectory_imageData(appName_, body);
     const double scale = platform::Screen::scale();
     const platform::Size pixels{std::ceil(bounds().width() * scale), std::ceil(bounds().height() * scale)};
     if (pixels.width > 0 && pixels.height > 0) {
         const std::int64_t limit = platform::Image::thumbnailPixelLimit();
         std::weak_ptr<View> weak = weak_from_this();
         decoding_ = platform::ImageDecoder::start(
-            [bytes = std::move(*data_), scale, pixels, limit] {
+            [bytes = std::move(body), scale, pixels, limit] {
                 return platform::Image::decode(bytes, scale, pixels, limit);
             },
             [weak](platform::ImagePtr picture) {
@@ -123,13 +116,11 @@ void MoreAppsIconDownloader::didFinishLoading()
                     self->setImage(std::move(picture));
             });
     }
-    data_.reset();
 }
 
 void MoreAppsIconDownloader::didFail(const platform::UrlError& /*error*/)
 {
     connection_.reset();
-    data_.reset();
     removeSpinner();
 }
 

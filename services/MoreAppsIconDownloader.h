@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/foundation/UrlConnection.h"
@@ -14,6 +13,9 @@
 class MoreAppsIconDownloader : public platform::ImageView, public platform::UrlConnectionDelegate {
 public:
     static constexpr double kTimeout = 40.0;
+    // Icons, and the featured app's picture, are kept only within Image::thumbnailPixelLimit()
+    // pixels, as thumbnails are, so they get the thumbnail's cap.
+    static constexpr std::size_t kMaxBodyBytes = 8u << 20;
 
     explicit MoreAppsIconDownloader(platform::Rect frame = {});
     ~MoreAppsIconDownloader() override;
@@ -40,8 +42,7 @@ public:
     void writeToDucumentDirectory_imageData(const std::string& name, const std::string& bytes);
 
     void didReceiveResponse(int statusCode) override;
-    void didReceiveData(const std::string& chunk) override;
-    void didFinishLoading() override;
+    void didFinishLoading(std::string body) override;
     void didFail(const platform::UrlError& error) override;
 
 private:
@@ -50,6 +51,5 @@ private:
     std::string appName_;
     std::shared_ptr<platform::UrlConnection> connection_;
     std::shared_ptr<platform::ImageDecoder::Job> decoding_;
-    std::optional<std::string> data_;
     int status_ = 0;
 };

@@ -118,6 +118,7 @@ void ZovuruAsyncData::initwithData_withMethod(const json& data, const std::strin
     request.method = "POST";
     request.timeout = kTimeout;
     request.deadline = kDeadline;
+    request.maxBodyBytes = kMaxBodyBytes;
     request.cachePolicy = platform::UrlRequest::CachePolicy::Default;
     request.headers = {
         {"Content-Type", std::string("multipart/form-data; boundary=") + kBoundary},
@@ -129,23 +130,16 @@ void ZovuruAsyncData::initwithData_withMethod(const json& data, const std::strin
 
 // ---- receiving ----
 
-void ZovuruAsyncData::didReceiveResponse(int statusCode)
+void ZovuruAsyncData::didReceiveResponse(int statusCode) { status_ = statusCode; }
+
+void ZovuruAsyncData::didFinishLoading(std::string body)
 {
-    if (statusCode == 200 && !recieveData_)
-        recieveData_.emplace();
+    finish(status_ == 200 ? std::optional<std::string>(std::move(body)) : std::nullopt);
 }
 
-void ZovuruAsyncData::didReceiveData(const std::string& chunk)
-{
-    if (recieveData_)
-        recieveData_->append(chunk);
-}
+void ZovuruAsyncData::didFail(const platform::UrlError& /*error*/) { finish(std::nullopt); }
 
-void ZovuruAsyncData::didFinishLoading() { finish(); }
-
-void ZovuruAsyncData::didFail(const platform::UrlError& /*error*/) { finish(); }
-
-void ZovuruAsyncData::finish()
+void ZovuruAsyncData::finish(std::optional<std::string> body)
 {
     if (ended_)
         return;
@@ -153,7 +147,7 @@ void ZovuruAsyncData::finish()
     // Keep this object alive through the delegate call, whoever drops it meanwhile.
     auto self = shared_from_this();
     connection_.reset();
-    jsonDataParser(recieveData_);
+    jsonDataParser(body);
 }
 
 json ZovuruAsyncData::replaceNullObject(const json& dictionary)

@@ -21,6 +21,9 @@ public:
     // far more than a small reply needs on a poor mobile link, and still a wait a person sits out
     // before being offered to try again.
     static constexpr double kDeadline = 30.0;
+    // Replies are JSON records; parsed, they take several times their size, so a reply past this
+    // could not be held within the app's memory anyway.
+    static constexpr std::size_t kMaxBodyBytes = 4u << 20;
 
     ZovuruAsyncData() = default;
     ~ZovuruAsyncData() override;
@@ -57,15 +60,14 @@ public:
 
     // -- connection callbacks --
     void didReceiveResponse(int statusCode) override;
-    void didReceiveData(const std::string& chunk) override;
-    void didFinishLoading() override;
+    void didFinishLoading(std::string body) override;
     void didFail(const platform::UrlError& error) override;
 
 private:
-    void finish();
+    void finish(std::optional<std::string> body);
 
     std::shared_ptr<platform::UrlConnection> connection_;
-    std::optional<std::string> recieveData_;
+    int status_ = 0;
     std::shared_ptr<AsyncDataLoaderDelegate> delegate_;
     std::string method_;
     bool started_ = false;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,10 @@ constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.cr
 constexpr long kMaxIdleSecondsForReuse = 4;
 // More at once only queue at the server (and a real one limits connections per client).
 constexpr long kMaxConnectionsPerHost = 6;
+// Idle connections kept. libcurl's own default shrinks with the loads in flight, so a burst of
+// pictures ending would close the endpoint's connection and make its next call pay a new
+// handshake: room for a full set per host for the endpoint's host, the pictures' and one more.
+constexpr long kMaxPooledConnections = 3 * kMaxConnectionsPerHost;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix)
 {
@@ -93,11 +98,11 @@ UrlError::Code errorCodeFor(CURLcode rc, bool tooLarge)
 
 // What the network thread hands back to the loop for one load.
 struct Event {
-    enum class Kind { Response, Data, Finished, Failed };
+    enum class Kind { Response, Finished, Failed };
     std::uint64_t id = 0;
-    Kind kind = Kind::Data;
+    Kind kind = Kind::Response;
     int status = 0;
-    std::string data;
+    std::string body;  // Finished: the whole body
     UrlError error;
 };
 
@@ -111,8 +116,9 @@ struct Transfer {
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = "";
     std::size_t cap = 0;
-    std::size_t received = 0;
+    std::string body;  // collected here, handed to the loop whole when the load ends
     bool tooLarge = false;
+    bool resendable = false;  // a GET: the server acts on nothing, so it may be sent again
     bool responseSent = false;
     bool replyStarted = false;  // any byte of a reply arrived
     bool retried = false;
@@ -169,7 +175,7 @@ struct Transfer {
     // cannot happen (any more) for this load.
     double reuseSilenceDeadlineIn(SteadyClock::time_point now) const
     {
-        if (!sentOnReused || retried || replyStarted)
+        if (!resendable || !sentOnReused || retried || replyStarted)
             return INFINITY;
         return silenceLimit - std::chrono::duration<double>(now - sentAt).count();
     }
@@ -180,15 +186,6 @@ struct Transfer {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         responseSent = true;
         events->push_back({id, Event::Kind::Response, static_cast<int>(status), {}, {}});
-    }
-
-    void sendData(const char* data, std::size_t len)
-    {
-        // Pieces that come in one go reach the loop as one chunk.
-        if (!events->empty() && events->back().id == id && events->back().kind == Event::Kind::Data)
-            events->back().data.append(data, len);
-        else
-            events->push_back({id, Event::Kind::Data, 0, std::string(data, len), {}});
     }
 
     static size_t onHeader(char* data, size_t size, size_t count, void* user)
@@ -220,14 +217,20 @@ struct Transfer {
         const std::size_t len = size * count;
         t->touch();
         t->replyStarted = true;
-        if (len > t->cap - t->received) {
+        if (len > t->cap - t->body.size()) {
             t->tooLarge = true;
             return 0;  // anything but len aborts the transfer
         }
-        t->received += len;
         if (!t->responseSent)
             t->sendResponse();
-        t->sendData(data, len);
+        if (t->body.empty()) {
+            // One allocation for a body of known length (decoded bodies may still grow past it).
+            curl_off_t length = -1;
+            curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0)
+                t->body.reserve(static_cast<std::size_t>(std::min<curl_off_t>(length, t->cap)));
+        }
+        t->body.append(data, len);
         return len;
     }
 
@@ -252,7 +255,7 @@ struct Transfer {
         if (rc == CURLE_OK) {
             if (!responseSent)
                 sendResponse();
-            events->push_back({id, Event::Kind::Finished, 0, {}, {}});
+            events->push_back({id, Event::Kind::Finished, 0, std::move(body), {}});
             return;
         }
         std::string message = curl_easy_strerror(rc);
@@ -264,12 +267,12 @@ struct Transfer {
     }
 
     // A kept-alive connection can die at the server between our liveness check and the request
-    // (its idle time ran out): such a failure, on a reused connection before any reply byte,
-    // deserves one more try on a new connection. libcurl's own retries may take further dead
+    // (its idle time ran out): such a failure of a GET, on a reused connection before any reply
+    // byte, deserves one more try on a new connection. libcurl's own retries may take further dead
     // connections from the pool.
     bool worthRetrying(CURLcode rc) const
     {
-        if (retried || replyStarted)
+        if (!resendable || retried || replyStarted)
             return false;
         if (rc != CURLE_SEND_ERROR && rc != CURLE_RECV_ERROR && rc != CURLE_GOT_NOTHING)
             return false;
@@ -332,6 +335,7 @@ public:
     {
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxPooledConnections);
         // TLS sessions, name lookups and the connection pool, kept across requests (all used on
         // the network thread, so no locks).
         share_ = curl_share_init();
@@ -560,13 +564,44 @@ struct CurlUrlLoader::State {
 
     std::unique_ptr<Network> network;  // started with the first load
 
+    // Not owned: the loop that calls us while loads run. We leave it when the last load ends and
+    // when we go, so it never calls a loader that is gone.
+    RunLoop* loop = nullptr;
+
+    std::string missingCaWarned;  // the trusted CA file last reported missing
+
+    void joinLoop(IoSource* self)
+    {
+        RunLoop& main = RunLoop::main();
+        if (loop && loop != &main)
+            leaveLoop(self);
+        loop = &main;
+        loop->addIoSource(self);
+    }
+
+    void leaveLoop(IoSource* self)
+    {
+        // A loop replaced since may be gone; the main loop is the only one known to be alive.
+        if (loop && loop == &RunLoop::main())
+            loop->removeIoSource(self);
+        loop = nullptr;
+    }
+
     // The system's CAs come from its hashed folder, which OpenSSL reads one issuer at a time as a
     // chain needs it, instead of parsing the whole bundle (some 140 certificates) at the first
     // handshake; a trusted extra CA file is read as it is.
-    void setTrust(CURL* e, const std::string& extra)
+    void setTrust(CURL* e, std::string extra)
     {
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         struct stat st {};
+        if (!extra.empty() && (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+            // A settings slip must not fail every HTTPS load, hosts the system trusts included.
+            if (missingCaWarned != extra)
+                std::fprintf(stderr, "TrustedCAFile \"%s\" is not a file; trusting the system's CAs only\n",
+                             extra.c_str());
+            missingCaWarned = extra;
+            extra.clear();
+        }
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         if (info && info->capath && ::stat(info->capath, &st) == 0 && S_ISDIR(st.st_mode)) {
             curl_easy_setopt(e, CURLOPT_CAPATH, info->capath);
             curl_easy_setopt(e, CURLOPT_CAINFO, extra.empty() ? nullptr : extra.c_str());
@@ -590,7 +625,7 @@ CurlUrlLoader::CurlUrlLoader() : state_(std::make_unique<State>())
     (void)initialised;
 }
 
-CurlUrlLoader::~CurlUrlLoader() = default;
+CurlUrlLoader::~CurlUrlLoader() { state_->leaveLoop(this); }
 
 namespace {
 
@@ -652,7 +687,8 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     t->easy = curl_easy_init();
     if (!t->easy)
         return postFailure(connection, UrlError::Code::Network, "out of memory");
-    t->cap = UrlLoader::maxBodyBytes();
+    t->cap = request.maxBodyBytes ? request.maxBodyBytes : UrlLoader::maxBodyBytes();
+    t->resendable = !post;
     if (std::isfinite(request.timeout) && request.timeout > 0)
         t->timeout = request.timeout;
     if (request.deadline > 0)
@@ -697,13 +733,15 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     t->touch();
     state_->running[t->id] = std::move(connection);
     state_->network->add(std::move(t));
-    RunLoop::main().addIoSource(this);
+    state_->joinLoop(this);
 }
 
 void CurlUrlLoader::cancel(UrlConnection& connection)
 {
     if (state_->running.erase(connection.id()) != 0)
         state_->network->remove(connection.id());
+    if (state_->running.empty())
+        state_->leaveLoop(this);
 }
 
 std::vector<std::shared_ptr<UrlConnection>> CurlUrlLoader::runningConnections() const
@@ -730,12 +768,9 @@ void CurlUrlLoader::deliver()
         case Event::Kind::Response:
             RunLoop::main().post([c, status = e.status] { c->deliverResponse(status); });
             break;
-        case Event::Kind::Data:
-            RunLoop::main().post([c, chunk = std::move(e.data)] { c->deliverData(chunk); });
-            break;
         case Event::Kind::Finished:
             s.running.erase(it);
-            RunLoop::main().post([c] { c->deliverFinished(); });
+            RunLoop::main().post([c, body = std::move(e.body)]() mutable { c->deliverFinished(std::move(body)); });
             break;
         case Event::Kind::Failed:
             s.running.erase(it);
@@ -743,6 +778,8 @@ void CurlUrlLoader::deliver()
             break;
         }
     }
+    if (s.running.empty())
+        s.leaveLoop(this);
 }
 
 }  // namespace platform

@@ -47,22 +47,14 @@ void UrlConnection::deliverResponse(int status)
     delegate->didReceiveResponse(status);
 }
 
-void UrlConnection::deliverData(const std::string& chunk)
-{
-    if (!running_ || !delegate_)
-        return;
-    auto delegate = delegate_;
-    delegate->didReceiveData(chunk);
-}
-
-void UrlConnection::deliverFinished()
+void UrlConnection::deliverFinished(std::string body)
 {
     if (!running_)
         return;
     running_ = false;
     auto delegate = std::move(delegate_);
     if (delegate)
-        delegate->didFinishLoading();
+        delegate->didFinishLoading(std::move(body));
 }
 
 void UrlConnection::deliverFailure(const UrlError& error)

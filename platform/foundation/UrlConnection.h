@@ -19,6 +19,8 @@ struct UrlRequest {
     double timeout = 60;  // seconds without progress before the load fails
     double deadline = 0;  // seconds from the start before the load fails however much arrives; 0: none
     CachePolicy cachePolicy = CachePolicy::Default;
+    // A body larger than this fails the load with TooLarge; 0: UrlLoader::maxBodyBytes().
+    std::size_t maxBodyBytes = 0;
 };
 
 struct UrlError {
@@ -28,13 +30,13 @@ struct UrlError {
 };
 
 // Callbacks of one load, all on the main run loop, never from inside start().
-// Exactly one of finished/failed ends a load that was not cancelled.
+// Exactly one of finished/failed ends a load that was not cancelled. The body is collected off the
+// main thread and comes whole at the end, moved, never copied on the main thread.
 class UrlConnectionDelegate {
 public:
     virtual ~UrlConnectionDelegate() = default;
     virtual void didReceiveResponse(int /*statusCode*/) {}
-    virtual void didReceiveData(const std::string& /*chunk*/) {}
-    virtual void didFinishLoading() {}
+    virtual void didFinishLoading(std::string /*body*/) {}
     virtual void didFail(const UrlError& /*error*/) {}
 };
 
@@ -50,14 +52,13 @@ public:
     bool isRunning() const { return running_; }
     const UrlRequest& request() const { return request_; }
 
-    // Bodies larger than this fail with TooLarge.
+    // Bodies larger than this fail with TooLarge, unless the request names its own cap.
     static constexpr std::size_t kDefaultMaxBodyBytes = 32u << 20;
 
     // -- used by loaders --
     UrlConnection(UrlRequest request, std::shared_ptr<UrlConnectionDelegate> delegate);
     void deliverResponse(int status);
-    void deliverData(const std::string& chunk);
-    void deliverFinished();
+    void deliverFinished(std::string body);
     void deliverFailure(const UrlError& error);
     std::uint64_t id() const { return id_; }
 
@@ -92,8 +93,9 @@ public:
     static std::string trustedCaFile();
     static void setMaxBodyBytes(std::size_t bytes);
     static std::size_t maxBodyBytes();
-    // A load on a reused kept-alive connection that has heard nothing back for this long is sent
+    // A GET on a reused kept-alive connection that has heard nothing back for this long is sent
     // again, once, on a new connection: a middlebox may have dropped the old one without a word.
+    // A POST is never sent again: the server may have acted on it.
     static constexpr double kDefaultReuseSilenceLimit = 4;
     static void setReuseSilenceLimit(double seconds);
     static double reuseSilenceLimit();

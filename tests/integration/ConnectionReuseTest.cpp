@@ -47,8 +47,11 @@ int establishedTo(int port)
 class Outcome : public platform::UrlConnectionDelegate {
 public:
     void didReceiveResponse(int s) override { status = s; }
-    void didReceiveData(const std::string& chunk) override { bytes += chunk.size(); }
-    void didFinishLoading() override { finished = true; }
+    void didFinishLoading(std::string body) override
+    {
+        bytes = body.size();
+        finished = true;
+    }
     void didFail(const UrlError& e) override
     {
         failed = true;

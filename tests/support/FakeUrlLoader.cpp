@@ -100,14 +100,16 @@ void FakeUrlLoader::sendResponse(std::size_t index, int status)
 void FakeUrlLoader::sendData(std::size_t index, const std::string& chunk)
 {
     if (auto* s = at(index))
-        RunLoop::main().post([c = s->connection, chunk] { c->deliverData(chunk); });
+        s->body += chunk;
 }
 
 void FakeUrlLoader::sendFinished(std::size_t index)
 {
     if (auto* s = at(index)) {
         s->answered = true;
-        RunLoop::main().post([c = s->connection] { c->deliverFinished(); });
+        RunLoop::main().post([c = s->connection, body = std::move(s->body)]() mutable {
+            c->deliverFinished(std::move(body));
+        });
     }
 }
 

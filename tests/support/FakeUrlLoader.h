@@ -25,6 +25,7 @@ public:
         std::shared_ptr<platform::UrlConnection> connection;
         bool cancelled = false;  // cancelled by the code under test
         bool answered = false;   // finished or failed by the script
+        std::string body;        // sent so far; the load's finish hands it over
     };
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
@@ -52,7 +53,7 @@ public:
     std::size_t find(const std::string& url) const;
 
     // A whole reply: the status, `body` in chunks of `chunkSize` bytes (0: one chunk; no chunk for an
-    // empty body), then finished.
+    // empty body), then finished. The delegate gets the body whole at the finish, as from the real loader.
     void respond(std::size_t index, int status, const std::string& body = "", std::size_t chunkSize = 0);
     void respond(const std::string& url, int status, const std::string& body = "", std::size_t chunkSize = 0);
     // A failure, at any point of a reply.

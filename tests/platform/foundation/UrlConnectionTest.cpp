@@ -14,15 +14,14 @@ using platform::UrlRequest;
 
 namespace {
 
-// Writes down every callback as text, e.g. "response 200", "data abc", "finished", "failed 3".
+// Writes down every callback as text, e.g. "response 200", "finished abc", "failed 3".
 class Recorder : public platform::UrlConnectionDelegate {
 public:
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
 
     void didReceiveResponse(int status) override { note("response " + std::to_string(status)); }
-    void didReceiveData(const std::string& chunk) override { note("data " + chunk); }
-    void didFinishLoading() override { note("finished"); }
+    void didFinishLoading(std::string body) override { note("finished " + body); }
     void didFail(const UrlError& e) override { note("failed " + std::to_string(static_cast<int>(e.code))); }
 
 private:
@@ -70,7 +69,7 @@ TEST_F(UrlConnectionFakeTest, RecordsTheRequestAndDeliversOnlyOnLaterTurns)
     fake->respond(req.url, 200, "abcdefg", 3);
     EXPECT_TRUE(rec->events.empty());  // scripting delivers nothing by itself
     runUntilIdle();
-    EXPECT_EQ(rec->events, (Events{"response 200", "data abc", "data def", "data g", "finished"}));
+    EXPECT_EQ(rec->events, (Events{"response 200", "finished abcdefg"}));  // the body whole, at the end
     EXPECT_FALSE(c->isRunning());
     EXPECT_EQ(fake->pendingCount(), 0u);
 }
@@ -85,7 +84,7 @@ TEST_F(UrlConnectionFakeTest, ExactlyOneEndAndNothingAfterIt)
     fake->sendData(0, "late");
     fake->sendFinished(0);
     runUntilIdle();
-    EXPECT_EQ(rec->events, (Events{"response 200", "data part", "failed 2"}));
+    EXPECT_EQ(rec->events, (Events{"response 200", "failed 2"}));
 }
 
 TEST_F(UrlConnectionFakeTest, CancelStopsCallbacksFromOutsideAndFromInsideOne)
@@ -95,7 +94,7 @@ TEST_F(UrlConnectionFakeTest, CancelStopsCallbacksFromOutsideAndFromInsideOne)
     auto inside = std::make_shared<Recorder>();
     std::shared_ptr<UrlConnection> insideConn = UrlConnection::start(get("http://a.test/2"), inside);
     inside->onEvent = [&](const std::string& e) {
-        if (e == "data one")
+        if (e == "response 200")
             insideConn->cancel();
     };
 
@@ -105,7 +104,7 @@ TEST_F(UrlConnectionFakeTest, CancelStopsCallbacksFromOutsideAndFromInsideOne)
     runUntilIdle();
 
     EXPECT_TRUE(outside->events.empty());
-    EXPECT_EQ(inside->events, (Events{"response 200", "data one"}));
+    EXPECT_EQ(inside->events, (Events{"response 200"}));
     EXPECT_TRUE(fake->requests()[0].cancelled);
     EXPECT_TRUE(fake->requests()[1].cancelled);
     EXPECT_FALSE(insideConn->isRunning());

@@ -19,10 +19,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/CurlUrlLoader.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "tools/tlscert/TlsCert.h"
@@ -44,12 +46,11 @@ class Recorder : public platform::UrlConnectionDelegate {
 public:
     std::vector<int> statuses;
     std::string body;
-    int chunks = 0;
     bool finished = false;
     bool failed = false;
     UrlError error;
     int callbacksAfterEnd = 0;
-    std::function<void()> onData;
+    std::function<void()> onResponse;
 
     bool done() const { return finished || failed; }
 
@@ -57,19 +58,14 @@ public:
     {
         callbacksAfterEnd += done();
         statuses.push_back(status);
+        if (onResponse)
+            onResponse();
     }
-    void didReceiveData(const std::string& chunk) override
-    {
-        callbacksAfterEnd += done();
-        body += chunk;
-        ++chunks;
-        if (onData)
-            onData();
-    }
-    void didFinishLoading() override
+    void didFinishLoading(std::string b) override
     {
         callbacksAfterEnd += done();
         finished = true;
+        body = std::move(b);
     }
     void didFail(const UrlError& e) override
     {
@@ -239,12 +235,14 @@ void addRoutes(LoopbackServer& s)
     });
 }
 
-// Plain HTTP/1.1 on 127.0.0.1, written by hand to misbehave as middleboxes do: it answers a request
-// only when `answers(connection, request on that connection)` says so, and otherwise reads it and
-// keeps the connection open without a word.
+// Plain HTTP/1.1 on 127.0.0.1, written by hand to misbehave as middleboxes and slow servers do: it
+// answers a request after the seconds `answers(connection, request on that connection)` gives, or,
+// for kNever, reads it and keeps the connection open without a word.
 class SilentServer {
 public:
-    using Policy = std::function<bool(int connection, int request)>;
+    static constexpr double kNow = 0;
+    static constexpr double kNever = -1;
+    using Policy = std::function<double(int connection, int request)>;
 
     explicit SilentServer(Policy answers) : answers_(std::move(answers))
     {
@@ -284,27 +282,48 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Client {
         int fd;
         int index;
         int requests = 0;
         std::string buffer;
+        std::vector<Clock::time_point> replies;  // due times of the answers still owed
     };
+
+    static void answerDue(Client& c, Clock::time_point now)
+    {
+        while (!c.replies.empty() && c.replies.front() <= now) {
+            c.replies.erase(c.replies.begin());
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            (void)!::write(c.fd, reply.data(), reply.size());
+        }
+    }
 
     void serve()
     {
         std::vector<Client> clients;
         for (;;) {
             std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
-            for (const auto& c : clients)
+            std::optional<Clock::time_point> due;  // the next answer owed
+            for (const auto& c : clients) {
                 fds.push_back({c.fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0 || fds[0].revents)
+                if (!c.replies.empty() && (!due || c.replies.front() < *due))
+                    due = c.replies.front();
+            }
+            const int wait =
+                due ? static_cast<int>(std::max<long long>(
+                          0, std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count()))
+                    : -1;
+            if (::poll(fds.data(), fds.size(), wait) < 0 || fds[0].revents)
                 break;
+            for (auto& c : clients)
+                answerDue(c, Clock::now());
             if (fds[1].revents & POLLIN) {
                 int fd = ::accept(listen_, nullptr, nullptr);
                 if (fd >= 0) {
                     std::lock_guard<std::mutex> lock(mutex_);
-                    clients.push_back(Client{fd, connections_++, 0, {}});
+                    clients.push_back(Client{fd, connections_++, 0, {}, {}});
                     cv_.notify_all();
                 }
             }
@@ -323,11 +342,12 @@ private:
                 for (std::size_t end; (end = c.buffer.find("\r\n\r\n")) != std::string::npos;) {
                     c.buffer.erase(0, end + 4);
                     ++requests_;
-                    if (answers_(c.index, c.requests++)) {
-                        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-                        (void)!::write(c.fd, reply.data(), reply.size());
-                    }
+                    const double delay = answers_(c.index, c.requests++);
+                    if (delay >= 0)
+                        c.replies.push_back(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                               std::chrono::duration<double>(delay)));
                 }
+                answerDue(c, Clock::now());
             }
             clients.erase(std::remove_if(clients.begin(), clients.end(), [](const Client& c) { return c.fd < 0; }),
                           clients.end());
@@ -432,17 +452,15 @@ TEST_F(UrlLoaderTest, DeliversStatusBodyAndEnd)
         const char* path;
         int status;
         const char* body;
-        int minChunks;
     };
-    for (const Case& c : {Case{"/ok", 200, "hello", 1}, Case{"/error", 500, "oops", 1},
-                          Case{"/chunked", 200, "part1-part2-part3", 1}, Case{"/redirect-ok", 200, "hello", 1}}) {
+    for (const Case& c : {Case{"/ok", 200, "hello"}, Case{"/error", 500, "oops"},
+                          Case{"/chunked", 200, "part1-part2-part3"}, Case{"/redirect-ok", 200, "hello"}}) {
         SCOPED_TRACE(c.path);
         auto rec = load(at(server, c.path));
         EXPECT_TRUE(rec->finished);
         EXPECT_FALSE(rec->failed) << rec->error.message;
         EXPECT_EQ(rec->statuses, std::vector<int>{c.status});  // the final status only, once
         EXPECT_EQ(rec->body, c.body);
-        EXPECT_GE(rec->chunks, c.minChunks);
         EXPECT_EQ(rec->callbacksAfterEnd, 0);
     }
 }
@@ -539,7 +557,7 @@ TEST_F(UrlLoaderTest, RefusedConnectionFails)
     EXPECT_EQ(rec->error.code, UrlError::Code::CannotConnect) << rec->error.message;
 }
 
-TEST_F(UrlLoaderTest, CancelMidBodyStopsCallbacksAndTheTransfer)
+TEST_F(UrlLoaderTest, CancelMidReplyStopsCallbacksAndTheTransfer)
 {
     auto& server = httpServer();
     auto rec = std::make_shared<Recorder>();
@@ -547,14 +565,14 @@ TEST_F(UrlLoaderTest, CancelMidBodyStopsCallbacksAndTheTransfer)
     r.url = at(server, "/endless");
     auto connection = start(r, rec);
     EXPECT_EQ(UrlLoader::current().runningConnections(), std::vector<std::shared_ptr<UrlConnection>>{connection});
-    rec->onData = [&] { connection->cancel(); };  // from inside a callback
-    ASSERT_TRUE(loop_->runUntil([&] { return rec->chunks > 0; }, kWait));
+    rec->onResponse = [&] { connection->cancel(); };  // from inside a callback, the body still coming
+    ASSERT_TRUE(loop_->runUntil([&] { return !rec->statuses.empty(); }, kWait));
     EXPECT_TRUE(UrlLoader::current().runningConnections().empty());
 
     // The socket is really closed: the server notices while the loop keeps running.
     EXPECT_TRUE(loop_->runUntil([&] { return server.clientGone.load(); }, kWait));
     loop_->runReady();
-    EXPECT_EQ(rec->chunks, 1);
+    EXPECT_EQ(rec->statuses.size(), 1u);
     EXPECT_FALSE(rec->done());
     EXPECT_FALSE(connection->isRunning());
 }
@@ -591,7 +609,7 @@ TEST_F(UrlLoaderTest, ADeadlineEndsALoadHoweverSteadilyItsBodyComes)
     ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
     EXPECT_TRUE(rec->failed);
     EXPECT_EQ(rec->error.code, UrlError::Code::Timeout) << rec->error.message;
-    EXPECT_LT(rec->body.size(), 8u);
+    EXPECT_TRUE(rec->body.empty());  // a failed load hands over no body
     EXPECT_TRUE(UrlLoader::current().runningConnections().empty());
 }
 
@@ -689,7 +707,7 @@ TEST_F(UrlLoaderTest, TheRequestGoesOutWhileTheLoopIsHeld)
         return done();
     };
 
-    SilentServer plain([](int, int) { return true; });
+    SilentServer plain([](int, int) { return SilentServer::kNow; });
     auto rec = std::make_shared<Recorder>();
     UrlRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(plain.port()) + "/";
@@ -720,13 +738,12 @@ TEST_F(UrlLoaderTest, ASilentReusedConnectionIsGivenUpForANewOneOnce)
         SilentServer::Policy answers;
         bool secondFinishes;
     };
+    auto firstOnly = [](bool answered) { return answered ? SilentServer::kNow : SilentServer::kNever; };
     const std::vector<Case> cases = {
-        {"only the first request of each connection is answered", [](int, int request) { return request == 0; },
-         true},
-        {"only the very first request is answered", [](int connection, int request) {
-             return connection == 0 && request == 0;
-         },
-         false},
+        {"only the first request of each connection is answered",
+         [=](int, int request) { return firstOnly(request == 0); }, true},
+        {"only the very first request is answered",
+         [=](int connection, int request) { return firstOnly(connection == 0 && request == 0); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -745,7 +762,7 @@ TEST_F(UrlLoaderTest, ASilentReusedConnectionIsGivenUpForANewOneOnce)
     }
 
     // Silence on a connection made for the load is only a slow server: nothing is sent twice.
-    SilentServer mute([](int, int) { return false; });
+    SilentServer mute([](int, int) { return SilentServer::kNever; });
     auto rec = load("http://127.0.0.1:" + std::to_string(mute.port()) + "/", kTimeout);
     EXPECT_EQ(rec->error.code, UrlError::Code::Timeout) << rec->error.message;
     EXPECT_EQ(mute.requests(), 1);
@@ -761,6 +778,116 @@ TEST_F(UrlLoaderTest, TrustedCaDoesNotWaiveTheHostNameCheck)
     auto rec = load(at(server, "/ok", "https", "127.0.0.1"));
     EXPECT_TRUE(rec->failed);
     EXPECT_EQ(rec->error.code, UrlError::Code::Tls) << rec->error.message;
+}
+
+TEST_F(UrlLoaderTest, APostIsSentOnceHoweverLongItsReusedConnectionIsSilent)
+{
+    UrlLoader::setReuseSilenceLimit(0.3);
+    // The second request on a kept-alive connection is answered late: past the silence limit,
+    // within the load's timeout.
+    struct Case {
+        const char* method;
+        int requests;
+        int connections;
+    };
+    for (const Case& c : {Case{"POST", 2, 1}, Case{"GET", 3, 2}}) {
+        SCOPED_TRACE(c.method);
+        SilentServer server([](int, int request) { return request == 1 ? 0.6 : SilentServer::kNow; });
+        std::shared_ptr<Recorder> rec;
+        for (int i = 0; i < 2; ++i) {
+            UrlRequest r;
+            r.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+            r.method = c.method;
+            r.body = c.method == std::string("POST") ? "form" : "";
+            r.timeout = 5;
+            rec = std::make_shared<Recorder>();
+            start(r, rec);
+            ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+        }
+        // A POST's late answer is the one used; a GET went again on a new connection at once.
+        EXPECT_TRUE(rec->finished) << rec->error.message;
+        EXPECT_EQ(rec->body, "ok");
+        EXPECT_EQ(server.requests(), c.requests);
+        EXPECT_EQ(server.connections(), c.connections);
+    }
+}
+
+TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
+{
+    SilentServer endpoint([](int, int) { return SilentServer::kNow; });
+    // Pictures end one by one, as they do in a grid: the last ones end with few loads in flight.
+    SilentServer pictures([](int connection, int) { return 0.02 * connection; });
+    auto call = [&] {
+        UrlRequest r;
+        r.url = "http://127.0.0.1:" + std::to_string(endpoint.port()) + "/";
+        r.method = "POST";
+        auto rec = std::make_shared<Recorder>();
+        start(r, rec);
+        EXPECT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+        EXPECT_TRUE(rec->finished) << rec->error.message;
+    };
+    call();
+    std::vector<std::shared_ptr<Recorder>> burst;
+    for (int i = 0; i < 6; ++i) {
+        UrlRequest r;
+        r.url = "http://127.0.0.1:" + std::to_string(pictures.port()) + "/" + std::to_string(i) + ".jpg";
+        burst.push_back(std::make_shared<Recorder>());
+        start(r, burst.back());
+    }
+    ASSERT_TRUE(loop_->runUntil([&] { return std::all_of(burst.begin(), burst.end(), [](auto& r) { return r->done(); }); },
+                                kWait));
+    EXPECT_GT(pictures.connections(), 2);
+    call();
+    EXPECT_EQ(endpoint.requests(), 2);
+    EXPECT_EQ(endpoint.connections(), 1);  // no new connection, so no new handshake
+}
+
+TEST_F(UrlLoaderTest, AMissingTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
+{
+    const auto files = tlscert::makeSelfSigned(tempDir(), {"127.0.0.1"});
+    auto& server = httpsServer(files);
+    const std::string url = at(server, "/ok", "https");
+    // The server's CA is not the system's: refused as when no file is named, for the same reason.
+    auto unnamed = load(url);
+    ASSERT_TRUE(unnamed->failed);
+    UrlLoader::setTrustedCaFile(tempDir() + "/missing-ca.pem");
+    ::testing::internal::CaptureStderr();
+    auto first = load(url);
+    auto second = load(url);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (const auto& rec : {first, second}) {
+        EXPECT_TRUE(rec->failed);
+        EXPECT_EQ(rec->error.code, unnamed->error.code);
+        EXPECT_EQ(rec->error.message, unnamed->error.message);
+    }
+    const auto at = said.find("missing-ca.pem");
+    EXPECT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(at, said.rfind("missing-ca.pem")) << said;
+}
+
+TEST_F(UrlLoaderTest, ALoaderThatGoesLeavesTheLoop)
+{
+    SilentServer answering([](int, int) { return SilentServer::kNow; });
+    SilentServer mute([](int, int) { return SilentServer::kNever; });
+    for (const bool inFlight : {false, true}) {
+        SCOPED_TRACE(inFlight ? "a load in flight" : "its loads ended");
+        auto loader = std::make_shared<platform::CurlUrlLoader>();
+        std::weak_ptr<UrlLoader> gone = loader;
+        UrlLoader::install(std::move(loader));
+        auto rec = std::make_shared<Recorder>();
+        UrlRequest r;
+        r.url = "http://127.0.0.1:" + std::to_string((inFlight ? mute : answering).port()) + "/";
+        start(r, rec);
+        if (inFlight)
+            EXPECT_TRUE(mute.waitForConnections(1, kWait));
+        else
+            ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+
+        UrlLoader::install(nullptr);  // replaced: the last reference goes
+        EXPECT_TRUE(gone.expired());
+        EXPECT_FALSE(loop_->hasIoInFlight());  // asks every source the loop knows
+        loop_->runOnce(0);
+    }
 }
 
 }  // namespace
