@@ -288,19 +288,25 @@ void AppDelegate::categoryDataLoader()
 
 void AppDelegate::returnResult(const json& data)
 {
+    catalogueRefused_ = false;
     if (data.is_array() && !data.empty()) {
         auto store = RUVuzivezivDB::database();
         store->resetNewCategories();
         bool hadCatalogue = !store->getRuVuzivezivsCategories().empty();
         const json& groups = platform::JsonValue::member(data[0], "WallpaperData");
         // A catalogue the store refused (busy, damaged) is not stamped, so it is fetched again.
-        if (!groups.is_array() || store->insertRuVuzivezivGroups_wihtNewStatus(groups, hadCatalogue ? "1" : "0"))
+        catalogueRefused_ = groups.is_array() && !store->insertRuVuzivezivGroups_wihtNewStatus(groups, hadCatalogue ? "1" : "0");
+        if (!catalogueRefused_)
             platform::UserDefaults::standard().setDate("SYNC_TIME", platform::Dates::now());
     }
     finishSync();
 }
 
-void AppDelegate::requestFailed(const std::string& /*method*/) { finishSync(); }
+void AppDelegate::requestFailed(const std::string& /*method*/)
+{
+    catalogueRefused_ = false;
+    finishSync();
+}
 
 void AppDelegate::finishSync()
 {
@@ -317,7 +323,8 @@ void AppDelegate::finishSync()
     setWindowInteraction(true);
     if (!dataLoadingView_)
         return;
-    textLabel_->setText(kFailureText);
+    // The network delivered when the store refused the catalogue: the message must not blame it.
+    textLabel_->setText(catalogueRefused_ ? kStoreFailureText : kFailureText);
     loadingIndicator_->stopAnimating();
     auto button = std::make_shared<platform::Button>(loadingIndicator_->frame());
     button->setImage(platform::Image::named("reloadIcon"), platform::ControlState::Normal);

@@ -35,6 +35,10 @@ public:
         "Wait a moment, we are downloading the \"awesome stuff\" of this app!";
     static constexpr const char* kFailureText =
         "Hmmmmm... Interesting! You sure your internet is working? Please try Again!";
+    // The failure view's text when the catalogue came but could not be stored.
+    static constexpr const char* kStoreFailureText =
+        "Hmmmmm... The catalogue arrived, but it could not be saved on this device. Please make some room "
+        "and try Again!";
 
     AppDelegate();
     ~AppDelegate() override;
@@ -103,6 +107,7 @@ private:
     std::shared_ptr<platform::NavigationController> applicationNavController_;
 
     bool isPushEnable_ = false;
+    bool catalogueRefused_ = false;  // the last reply brought a catalogue the store did not take
     std::shared_ptr<platform::View> dataLoadingView_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     std::shared_ptr<platform::Label> textLabel_;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -59,12 +60,15 @@ bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>
 int primary(int code) { return code & 0xff; }
 
 // SQLite's own word that the file is damaged or is no database, as against busy, locked or I/O.
-// Some damaged files make every statement run out of memory instead.
 bool isDamage(int code)
 {
     code = primary(code);
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || code == SQLITE_NOMEM;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
+
+// Some damaged files make every statement run out of memory, but so does a tight heap on a sound
+// one: the file itself must be checked before it is replaced.
+bool isOutOfMemory(int code) { return primary(code) == SQLITE_NOMEM; }
 
 // What a failure says about the store file. Only SQLite's own word counts: busy, locked or I/O
 // errors say nothing about the file.
@@ -72,8 +76,37 @@ RUVuzivezivDB::StoreState verdictOn(int code)
 {
     using State = RUVuzivezivDB::StoreState;
     if (code == SQLITE_ERROR || primary(code) == SQLITE_NOTADB) return State::NotCatalogue;  // no such table, column, key
-    return isDamage(code) ? State::Damaged : State::BusyUndecided;
+    return isDamage(code) || isOutOfMemory(code) ? State::Damaged : State::BusyUndecided;
 }
+
+// What a failed trial write says: a file or schema that refuses the app's writes (read-only, a
+// trigger, a constraint, a column type) is not writable; busy, locked, I/O or a full disk decide
+// nothing.
+RUVuzivezivDB::StoreState verdictOnWrite(int code)
+{
+    using State = RUVuzivezivDB::StoreState;
+    switch (primary(code)) {
+    case SQLITE_READONLY:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_ERROR:
+    case SQLITE_TOOBIG:
+        return State::NotWritable;
+    default:
+        return verdictOn(code);
+    }
+}
+
+// Something other than a file at the path (a folder, a FIFO): SQLite cannot use it, and a FIFO
+// would block the first read for good.
+bool isOtherThanFile(const std::string& path)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
+std::string journalOf(const std::string& path) { return path + "-journal"; }
 
 // The one way the store opens a file: read-write, never creating it (a missing store stays
 // missing until the seed is put in place), with the busy wait. Null when it did not open;
@@ -128,6 +161,70 @@ std::string columnText(sqlite3_stmt* handle, int i)
 {
     const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(handle, i));
     return value ? std::string(value, static_cast<std::size_t>(sqlite3_column_bytes(handle, i))) : std::string("(null)");
+}
+
+// One write to its end.
+bool runOnce(sqlite3* db, const char* sql, const std::vector<std::string>& values)
+{
+    Statement statement;
+    return prepare(db, sql, statement) && bind(statement.handle, values) && sqlite3_step(statement.handle) == SQLITE_DONE;
+}
+
+// The file's own answer, on a connection of its own: every page reads back.
+bool fileChecksOut(const std::string& path)
+{
+    const SqliteConnection connection = openConnection(path);
+    Statement check;
+    std::string answer;
+    return connection && prepare(connection.get(), "PRAGMA quick_check(1)", check) &&
+           eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }) && answer == "ok";
+}
+
+// Makes each write the app makes once, on rows of its own, inside a savepoint that is rolled
+// back: a store that reads well may still refuse them (read-only file, triggers, constraints,
+// column types). SQLITE_OK, or the code of the first write that failed.
+int tryTheWrites(sqlite3* db)
+{
+    if (sqlite3_db_readonly(db, "main") == 1) return SQLITE_READONLY;
+    if (sqlite3_exec(db, "SAVEPOINT trial", nullptr, nullptr, nullptr) != SQLITE_OK) return sqlite3_extended_errcode(db);
+    int result = SQLITE_OK;
+    // Ids that no row holds yet, so the updates below touch only the trial's rows.
+    std::string group = "1", category = "1", image = "1";
+    const auto nextId = [db](const char* sql, std::string& id) {
+        Statement next;
+        return prepare(db, sql, next) &&
+               eachRow(next.handle, [&](sqlite3_stmt* h) { id = columnText(h, 0); });
+    };
+    const bool haveIds = nextId("SELECT coalesce(max(id), 0) + 1 FROM hd_wallpaper_groups", group) &&
+                         nextId("SELECT coalesce(max(id), 0) + 1 FROM hd_wallpaper_categories", category) &&
+                         nextId("SELECT coalesce(max(id), 0) + 1 FROM hd_wallpaper_images", image);
+    const std::string link = "https://127.0.0.1/" + image + ".jpg";
+    const std::string stamp = platform::Dates::formatGmt(platform::Dates::now());
+    const std::pair<const char*, std::vector<std::string>> writes[] = {
+        {kInsertGroup, {group, "Name", "1", "1"}},
+        {kUpdateGroup, {"Other name", "2", "1", group}},
+        {kInsertCategory, {category, "Name", link, "1", "1", group, "1"}},
+        {kUpdateCategory, {"Other name", link, "2", group, "1", category}},
+        {kResetNewCategories, {}},
+        {kStampCategory, {stamp, category}},
+        {kInsertImage, {image, link, link, category}},
+        {kInsertImage, {image, link + "?2", link + "?2", category}},  // the stored row takes new links
+        {kMarkFavourite, {"1", image}},
+        {kMarkFavourite, {"0", image}},
+        {kCarryFavourite, {image, link, link, category}},
+        {kClearHomeList, {category}},
+    };
+    if (!haveIds) result = sqlite3_extended_errcode(db);
+    for (const auto& [sql, values] : writes) {
+        if (result != SQLITE_OK) break;
+        if (!runOnce(db, sql, values)) result = sqlite3_extended_errcode(db);
+        if (result == SQLITE_OK && !sqlite3_get_autocommit(db)) continue;
+        if (result == SQLITE_OK) result = SQLITE_CONSTRAINT;  // a trigger rolled the whole transaction back
+    }
+    // The savepoint opened the transaction: rolled back whole, nothing is committed.
+    sqlite3_exec(db, "ROLLBACK TO trial", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
 }
 
 // The favourite rows (id, small_link, large_link, category_id) that still read from a damaged
@@ -212,17 +309,22 @@ std::shared_ptr<RUVuzivezivDB> RUVuzivezivDB::openDatabaseAtPath(const std::stri
 
 void RUVuzivezivDB::resetDatabase() { sharedStore().reset(); }
 
-RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
+namespace {
+
+// The start-up check on a connection of its own; `failure` is the code of the step that decided
+// against the store, if one did.
+RUVuzivezivDB::StoreState examine(const std::string& path, int& failure)
 {
-    if (!platform::files::exists(path)) return StoreState::NotCatalogue;  // no store at all
+    using StoreState = RUVuzivezivDB::StoreState;
     // Read-write: a write cut short by a killed process left a hot journal, which only a writable
     // connection can roll back; read-only, the store would look broken and be replaced,
     // favourites and all.
     int opened = SQLITE_OK;
     const SqliteConnection connection = openConnection(path, &opened);
     sqlite3* db = connection.get();
+    failure = opened;
     if (!db) return verdictOn(opened);
-    const auto verdict = [db] { return verdictOn(sqlite3_extended_errcode(db)); };
+    const auto verdict = [db, &failure] { return verdictOn(failure = sqlite3_extended_errcode(db)); };
     // Preparing a statement that names every column the store reads, and every write it makes,
     // checks tables, columns and keys.
     std::vector<const char*> statements = {
@@ -252,7 +354,22 @@ RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
     if (!prepare(db, "PRAGMA quick_check(1)", check) ||
         !eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }))
         return verdict();
-    return answer == "ok" ? StoreState::Sound : StoreState::Damaged;
+    if (answer != "ok") return StoreState::Damaged;
+    failure = tryTheWrites(db);
+    return failure == SQLITE_OK ? StoreState::Sound : verdictOnWrite(failure);
+}
+
+}  // namespace
+
+RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
+{
+    if (!platform::files::exists(path)) return StoreState::NotCatalogue;  // no store at all
+    if (isOtherThanFile(path) || isOtherThanFile(journalOf(path))) return StoreState::NotWritable;
+    int failure = SQLITE_OK;
+    const StoreState state = examine(path, failure);
+    // Checked again with the check's own connection closed, so the memory it held is free.
+    if (isOutOfMemory(failure)) return fileChecksOut(path) ? StoreState::BusyUndecided : StoreState::Damaged;
+    return state;
 }
 
 namespace {
@@ -268,42 +385,59 @@ bool missingOrEmpty(const std::string& path)
 
 void RUVuzivezivDB::putStoreInPlace(const std::string& path, const std::string& seedPath)
 {
+    // Something other than a journal at the journal's path blocks every write to a store that may
+    // be sound: only that goes aside. When it cannot be moved, nothing here can.
+    if (isOtherThanFile(journalOf(path)) && platform::files::setAside(journalOf(path)).empty()) return;
     if (missingOrEmpty(path)) {
         platform::files::copyFile(seedPath, path);  // a failed copy leaves no store (full disk)
         return;
     }
     const StoreState state = storeState(path);
-    if (state == StoreState::NotCatalogue || state == StoreState::Damaged) replaceWithSeed(path, seedPath);
+    if (state == StoreState::NotCatalogue || state == StoreState::Damaged || state == StoreState::NotWritable)
+        replaceWithSeed(path, seedPath);
 }
 
-void RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& seedPath)
+bool RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& seedPath)
 {
     // A journal goes with its file: left behind, it would be played back into the seed's copy.
+    const std::string journal = journalOf(path);
+    if (isOtherThanFile(journal) && platform::files::setAside(journal).empty()) return false;
     const std::string aside = platform::files::setAside(path);
-    if (aside.empty()) return;
-    if (platform::files::exists(path + "-journal")) std::rename((path + "-journal").c_str(), (aside + "-journal").c_str());
-    if (!platform::files::copyFile(seedPath, path)) {
-        std::rename(aside.c_str(), path.c_str());  // no seed to take its place: better the old file
-        return;
-    }
+    if (aside.empty()) return false;
+    const bool journalMoved = platform::files::exists(journal) && std::rename(journal.c_str(), journalOf(aside).c_str()) == 0;
+    // Whatever fails below puts the old file back: better the old file than a seed without the
+    // user's favourites, and the next open or launch tries again.
+    const auto putBack = [&] {
+        // A journal the seed's copy left (a rollback that could not finish) must not be played
+        // back into the old file.
+        platform::files::removeFile(journal);
+        std::rename(aside.c_str(), path.c_str());
+        if (journalMoved) std::rename(journalOf(aside).c_str(), journal.c_str());
+        return false;
+    };
+    if (!platform::files::copyFile(seedPath, path)) return putBack();
 
-    const auto favourites = readableFavourites(aside);
-    if (favourites.empty()) return;
-    const SqliteConnection connection = openConnection(path);
-    sqlite3* db = connection.get();
-    if (!db) return;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    bool ok;
+    const auto favourites = isOtherThanFile(aside) ? decltype(readableFavourites(aside)){} : readableFavourites(aside);
+    if (favourites.empty()) return true;
+    bool ok = false;
     {
-        Statement insert;
-        ok = prepare(db, kCarryFavourite, insert);
-        for (const auto& row : favourites) {
-            if (!ok) break;
-            sqlite3_reset(insert.handle);
-            ok = bind(insert.handle, row) && sqlite3_step(insert.handle) == SQLITE_DONE;
+        const SqliteConnection connection = openConnection(path);
+        sqlite3* db = connection.get();
+        if (db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            {
+                Statement insert;
+                ok = prepare(db, kCarryFavourite, insert);
+                for (const auto& row : favourites) {
+                    if (!ok) break;
+                    sqlite3_reset(insert.handle);
+                    ok = bind(insert.handle, row) && sqlite3_step(insert.handle) == SQLITE_DONE;
+                }
+            }
+            ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
     }
-    sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok || putBack();
 }
 
 void RUVuzivezivDB::setBusyTimeout(int milliseconds)
@@ -330,6 +464,7 @@ void RUVuzivezivDB::open()
     int opened = SQLITE_OK;
     _database = openConnection(path_, &opened);
     if (isDamage(opened)) damaged_ = true;
+    if (isOutOfMemory(opened)) outOfMemory_ = true;
 }
 
 bool RUVuzivezivDB::putSeedBackIfMissing()
@@ -346,17 +481,20 @@ bool RUVuzivezivDB::putSeedBackIfMissing()
 void RUVuzivezivDB::noteFailure()
 {
     if (_database && isDamage(sqlite3_errcode(_database.get()))) damaged_ = true;
+    if (_database && isOutOfMemory(sqlite3_errcode(_database.get()))) outOfMemory_ = true;
     if (batchDepth_ == 0) replaceIfDamaged();
 }
 
 void RUVuzivezivDB::replaceIfDamaged()
 {
-    if (!damaged_) return;
-    damaged_ = false;
+    if (!damaged_ && !outOfMemory_) return;
+    const bool damaged = damaged_;
+    damaged_ = outOfMemory_ = false;
     const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
     if (!seed) return;
     _database.reset();
-    replaceWithSeed(path_, *seed);
+    // Out of memory alone says nothing of the file until the file itself is checked.
+    if (damaged || !fileChecksOut(path_)) replaceWithSeed(path_, *seed);
     open();
 }
 
@@ -508,7 +646,55 @@ void RUVuzivezivDB::resetNewCategories() { run(kResetNewCategories, {}); }
 
 bool RUVuzivezivDB::insertCategoryImage(const json& images)
 {
-    if (!images.is_array() || !beginBatch()) return false;
+    if (!images.is_array()) return false;
+    const bool stored = storeList(images);
+    keepRefused(images, stored);
+    if (stored) storeRefusedLists();
+    return stored;
+}
+
+namespace {
+
+// A stored image row's key, as the insert binds it; none for a record the insert skips.
+std::optional<std::string> imageKey(const json& item)
+{
+    if (!item.is_object()) return std::nullopt;
+    const auto id = item.find("id");
+    const auto category = item.find("category_id");
+    if (id == item.end() || category == item.end()) return std::nullopt;
+    return text(*id) + '\0' + text(*category);
+}
+
+}  // namespace
+
+void RUVuzivezivDB::keepRefused(const json& images, bool stored)
+{
+    // The latest list's links win: its wallpapers leave the lists refused before it.
+    std::set<std::string> keys;
+    for (const json& item : images)
+        if (auto key = imageKey(item)) keys.insert(std::move(*key));
+    for (json& list : refusedLists_) {
+        json kept = json::array();
+        for (json& item : list)
+            if (!keys.count(imageKey(item).value_or(""))) kept.push_back(std::move(item));
+        list = std::move(kept);
+    }
+    std::erase_if(refusedLists_, [](const json& list) { return list.empty(); });
+    if (stored) return;
+    json list = json::array();
+    for (const json& item : images)
+        if (imageKey(item)) list.push_back(item);
+    if (!list.empty()) refusedLists_.push_back(std::move(list));
+}
+
+void RUVuzivezivDB::storeRefusedLists()
+{
+    while (!refusedLists_.empty() && storeList(refusedLists_.front())) refusedLists_.erase(refusedLists_.begin());
+}
+
+bool RUVuzivezivDB::storeList(const json& images)
+{
+    if (!beginBatch()) return false;
     bool ok;
     {
         // One statement for the whole list, bound again for each wallpaper straight from the
@@ -592,5 +778,6 @@ json RUVuzivezivDB::getWallaperFavsData()
 
 bool RUVuzivezivDB::updateFavsStatus_withType(const std::string& imageId, const std::string& status)
 {
+    storeRefusedLists();  // the wallpaper may be on one of them
     return run(kMarkFavourite, {status, imageId}) && sqlite3_changes(_database.get()) > 0;
 }

@@ -44,16 +44,21 @@ public:
         NotCatalogue,  // not a database, or the catalogue's tables or columns are missing
         Damaged,       // a page that does not read back (damaged, truncated), or SQLite runs out of
                        // memory on what the file holds
+        NotWritable,   // reads well but refuses the app's writes (a read-only file, triggers,
+                       // constraints, column types), or a folder or FIFO at the store's or its
+                       // journal's path
     };
     // Never creates the file; a write that was cut short is rolled back, as any open of the store
-    // would.
+    // would. The app's writes are tried inside a savepoint that is rolled back.
     static StoreState storeState(const std::string& path);
     // Start-up: copies the seed to `path` when no file or an empty one is there; a file that is not
-    // a catalogue store or is damaged is set aside (".damaged") and replaced by the seed, with the
-    // favourites still readable in it; a sound or busy one is kept.
+    // a catalogue store, is damaged or cannot be written is set aside (".damaged") and replaced by
+    // the seed, with the favourites still readable in it; a sound or busy one is kept, and so is
+    // any in a folder the app cannot write. A folder or FIFO at the journal's path alone goes aside.
     static void putStoreInPlace(const std::string& path, const std::string& seedPath);
-    // Sets the file aside, copies the seed in and carries over the favourites that still read.
-    static void replaceWithSeed(const std::string& path, const std::string& seedPath);
+    // Sets the file aside, copies the seed in and carries over the favourites that still read, in
+    // one transaction. When any of that fails the old file is put back; false then.
+    static bool replaceWithSeed(const std::string& path, const std::string& seedPath);
 
     // How long a statement waits for another connection's lock before it fails.
     static constexpr int kBusyTimeoutMs = 500;
@@ -93,7 +98,9 @@ public:
 
     // Stores an image list in one transaction, whole or not at all; false when it was not stored.
     // An image already stored in the same category keeps its row and favourite mark and takes the
-    // list's links.
+    // list's links. A list refused (busy, full disk) is kept and stored again after the next list
+    // that lands and before a favourite is marked, so a wallpaper shown from it can still become
+    // a favourite once the store takes writes.
     bool insertCategoryImage(const json& images);
     json getCategoyWiseImages(const std::string& categoryId);
     // Stamps the category with the current time ("yyyy-MM-dd HH:mm:ss", GMT).
@@ -123,9 +130,16 @@ private:
     bool beginBatch();
     bool endBatch(bool commit);
     bool writeCategories(const json& categories, const std::string& status);
+    bool storeList(const json& images);
+    void keepRefused(const json& images, bool stored);
+    void storeRefusedLists();
 
     std::string path_;
     SqliteConnection _database;
     int batchDepth_ = 0;
     bool damaged_ = false;
+    bool outOfMemory_ = false;  // the file is checked before it is replaced
+    // Image lists the store refused, oldest first; each wallpaper (id and category) in one of them
+    // at most.
+    std::vector<json> refusedLists_;
 };

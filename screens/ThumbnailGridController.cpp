@@ -347,8 +347,9 @@ void ThumbnailGridController::returnResult(const json& list)
     }
 
     auto store = RUVuzivezivDB::database();
-    store->insertCategoryImage(records);
-    store->updateCategorySyncStatus(selectedCategoryId_);
+    // A list the store refused is not stamped fresh: the store writes it again itself.
+    if (store->insertCategoryImage(records))
+        store->updateCategorySyncStatus(selectedCategoryId_);
 
     sortForSelectedOrder(records);
     imageList_ = std::move(records);

@@ -54,11 +54,29 @@ start_server() {
   return 1
 }
 
-# The app's store keeps the picture links of earlier runs, which name the stand-in's port: the
-# same port again keeps them working.
-last=$(cat "$work/last-port" 2>/dev/null || true)
-[[ "$last" =~ ^[0-9]+$ ]] || last=
-if [ -z "$last" ] || ! start_server "$last"; then
+# The home the app runs in (--home DIR or --home=DIR among the arguments, else build/run/home).
+home_dir="$run/home"
+home=(--home "$home_dir")
+expect_home=no
+for a in "$@"; do
+  if [ "$expect_home" = yes ]; then home_dir="$a"; expect_home=no; continue; fi
+  case "$a" in
+    --home) home=(); expect_home=yes ;;
+    --home=*) home=(); home_dir="${a#--home=}" ;;
+  esac
+done
+
+# The app's store keeps the picture links of earlier runs for a day, and they name the port of the
+# stand-in the home was filled from (kept in the home): that port is tried first on every run. The
+# run folder's home from before that was kept was filled from the port of the run before.
+home_port_file="$home_dir/endpoint-port"
+home_port=$(cat "$home_port_file" 2>/dev/null || true)
+[[ "$home_port" =~ ^[0-9]+$ ]] || home_port=
+if [ -z "$home_port" ] && [ "$home_dir" = "$run/home" ] && [ -d "$home_dir" ]; then
+  home_port=$(cat "$work/last-port" 2>/dev/null || true)
+  [[ "$home_port" =~ ^[0-9]+$ ]] || home_port=
+fi
+if [ -z "$home_port" ] || ! start_server "$home_port"; then
   [ -n "$server" ] || start_server 0 || true
 fi
 if [ -z "$server" ] || [ ! -s "$work/port" ]; then
@@ -66,17 +84,15 @@ if [ -z "$server" ] || [ ! -s "$work/port" ]; then
   exit 1
 fi
 port=$(cat "$work/port")
-if [ -n "$last" ] && [ "$port" != "$last" ]; then
-  echo "port $last is taken: pictures stored by earlier runs will not load (delete $run/home to start afresh)" >&2
+if [ -n "$home_port" ] && [ "$port" != "$home_port" ]; then
+  echo "port $home_port, which the app's home was filled from, is taken: this run uses $port, and pictures" \
+    "stored by earlier runs will not load (free port $home_port, or delete $home_dir to start afresh)" >&2
 fi
+mkdir -p "$home_dir"
+[ -s "$home_port_file" ] || echo "${home_port:-$port}" >"$home_port_file"
 echo "$port" >"$work/last-port"
 echo "endpoint stand-in on https://127.0.0.1:$port (log: $work/requests.jsonl)"
-
-# The home goes with the stand-in it was filled from: its store keeps picture links that name the
-# stand-in's port, which a home shared with other checkouts would not find.
-home=(--home "$run/home")
-for a in "$@"; do case "$a" in --home | --home=*) home=() ;; esac; done
-[ ${#home[@]} -eq 0 ] || echo "app home: $run/home (delete that folder to start afresh)"
+[ ${#home[@]} -eq 0 ] || echo "app home: $home_dir (delete that folder to start afresh)"
 
 status=0
 "$build/hdwallpapers" --settings "$work/settings.plist" "${home[@]}" "$@" || status=$?

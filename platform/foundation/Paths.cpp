@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,8 +143,25 @@ bool copyFile(const std::string& from, const std::string& to)
 
 std::string setAside(const std::string& path)
 {
-    const std::string aside = path + ".damaged";
-    return !path.empty() && std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    if (path.empty())
+        return {};
+    // A copy kept from an earlier time is never replaced: each goes to the first free name.
+    constexpr int kMostCopies = 1000;
+    for (int n = 1; n <= kMostCopies; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return {};
+        // A file system without the no-replace rename: look first, then rename.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(aside, ec)))
+            continue;
+        return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return {};
 }
 
 std::optional<std::string> programFolderWhere(const std::function<bool(const std::string& dir)>& holds)

@@ -28,8 +28,9 @@ bool createDirectories(const std::string& path);
 // Removes a file; a missing file is no error.
 bool removeFile(const std::string& path);
 bool copyFile(const std::string& from, const std::string& to);
-// Moves a file that cannot be used to path + ".damaged" (in place of an earlier one), so it is kept
-// for recovery rather than overwritten. The new path, or "" when it could not be moved.
+// Moves a file that cannot be used to path + ".damaged" (".damaged-2", "-3"... when earlier copies
+// are there, which stay), so it is kept for recovery rather than overwritten. The new path, or ""
+// when it could not be moved.
 std::string setAside(const std::string& path);
 // The program's own folder, then each folder above it (run from inside a build folder: tests,
 // benchmarks): the first for which `holds` is true, or nullopt.

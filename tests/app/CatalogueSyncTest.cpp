@@ -35,11 +35,11 @@ protected:
         fake->respond(pending("gethdCategories").front(), 200, body);
         runUntilIdle();
     }
-    void expectFailureView(std::size_t buttons)
+    void expectFailureView(std::size_t buttons, const char* text = AppDelegate::kFailureText)
     {
         auto overlay = delegate->dataLoadingView();
         ASSERT_TRUE(overlay->superview());
-        EXPECT_EQ(delegate->textLabel()->text(), AppDelegate::kFailureText);
+        EXPECT_EQ(delegate->textLabel()->text(), text);
         EXPECT_FALSE(delegate->loadingIndicator()->isAnimating());
         EXPECT_TRUE(delegate->loadingIndicator()->isHidden());
         EXPECT_TRUE(delegate->window()->isUserInteractionEnabled());
@@ -311,7 +311,7 @@ TEST_F(StoreTroubleTest, AStoreAnotherProgramHoldsIsKeptAndWhatItRefusesIsNotSta
     ASSERT_EQ(pending("gethdCategories").size(), 1u);
     answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
     EXPECT_EQ(lastSync(), stamp);
-    expectFailureView(1);
+    expectFailureView(1, AppDelegate::kStoreFailureText);  // the network delivered
 
     // Once the other program lets go, the store is the user's as it was, and a reload fills it.
     other.insertStatementExicute("COMMIT");
@@ -368,13 +368,53 @@ TEST_F(StoreTroubleTest, AFirstLaunchOnAFullDiskGetsItsCatalogueAtAReloadOnceThe
     // The seed could not be copied, and no empty store took its place.
     EXPECT_FALSE(platform::files::exists(storePath()));
     answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
-    expectFailureView(1);
+    expectFailureView(1, AppDelegate::kStoreFailureText);
 
     platform::TestDriver(delegate->window().get()).tap(*delegate->reloadButton());
     answer(catalogueReply(json::array({group("5", "1", {"10", "11"})})));
     EXPECT_FALSE(delegate->dataLoadingView()->superview());
     EXPECT_EQ(RUVuzivezivDB::database()->getRuVuzivezivsCategories().size(), 1u);
     EXPECT_FALSE(platform::files::exists(storePath() + ".damaged"));
+}
+
+// The grid's first list comes while the store cannot take it (no store yet on a full disk, or
+// another program reading): once the store can write, a favourite on that list is saved.
+TEST_F(StoreTroubleTest, AListTheStoreRefusedAtFirstTakesItsFavouritesOnceTheStoreCanWrite)
+{
+    const json records = json::array({{{"id", "1"}, {"small_link", "s1"}, {"large_link", "l1"}, {"category_id", "0"}},
+                                      {{"id", "2"}, {"small_link", "s2"}, {"large_link", "l2"}, {"category_id", "0"}}});
+    for (const bool fullDisk : {true, false}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "another program reading");
+        platform::Application::reset();
+        RUVuzivezivDB::resetDatabase();
+        platform::files::removeFile(storePath());
+        std::optional<RUVuzivezivDB> reader;
+        {
+            std::optional<FullDisk> full;
+            if (fullDisk)
+                full.emplace();
+            launchEmpty();
+        }
+        if (!fullDisk) {
+            reader.emplace(storePath());
+            reader->insertStatementExicute("BEGIN");
+            ASSERT_EQ(reader->retrieveQueryExecute("SELECT * FROM hd_wallpaper_categories").size(), 1u);
+        }
+        fake->respond(pending("getSingleCategoryImages").front(), 200, json{{"status", 200}, {"data", records}}.dump());
+        runUntilIdle();
+        answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+        expectFailureView(1, AppDelegate::kStoreFailureText);
+        ASSERT_EQ(delegate->viewController()->imageList().size(), 2u);
+
+        reader.reset();
+        platform::TestDriver(delegate->window().get()).tap(*delegate->reloadButton());
+        answer(catalogueReply(json::array({group("5", "1", {"10"})})));
+        EXPECT_FALSE(delegate->dataLoadingView()->superview());
+        EXPECT_TRUE(RUVuzivezivDB::database()->updateFavsStatus_withType("2", "1"));
+        EXPECT_EQ(favourites(), 1u);
+        EXPECT_EQ(RUVuzivezivDB::database()->getCategoyWiseImages("0").size(), 2u);
+        fake->cancelRunning();
+    }
 }
 
 // With the server away at the first launch the grid's list fails as well as the catalogue: the

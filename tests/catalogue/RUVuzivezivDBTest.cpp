@@ -1,14 +1,17 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -544,35 +547,51 @@ std::vector<std::string> favouriteIds(const std::string& path)
     return ids;
 }
 
-// Every read of one store file answers SQLITE_NOMEM, as SQLite answers some mutated store files.
-// The file is known by its inode, so a seed copied to its path later reads as usual.
-class OutOfMemoryReads {
+// While it lives, SQLite meets trouble with one store file, known by its inode (so a seed copied to
+// its path later behaves as usual), or with every file when no path is given: reads that answer
+// SQLITE_NOMEM (all of them, or only the first `times`), opens that are read-only, as for a
+// read-only file opened by its owner, or syncs that fail, as on a full or failing disk.
+class StoreFileTrouble {
 public:
-    explicit OutOfMemoryReads(const std::string& path) : base_(sqlite3_vfs_find(nullptr)), vfs_(*base_), inode_(inodeOf(path))
+    enum Kind { OutOfMemoryReads, ReadOnlyOpens, FailingSyncs };
+    explicit StoreFileTrouble(Kind kind, const std::string& path = "", int times = -1)
+        : kind_(kind), base_(sqlite3_vfs_find(nullptr)), vfs_(*base_), inode_(path.empty() ? 0 : inodeOf(path)),
+          times_(times)
     {
-        vfs_.zName = "out-of-memory-reads";
-        vfs_.pAppData = this;
+        active_ = this;
+        vfs_.zName = "store-file-trouble";
         vfs_.xOpen = &open;
         sqlite3_vfs_register(&vfs_, 1);
     }
-    ~OutOfMemoryReads()
+    ~StoreFileTrouble()
     {
         sqlite3_vfs_register(base_, 1);
         sqlite3_vfs_unregister(&vfs_);
+        active_ = nullptr;
     }
-    OutOfMemoryReads(const OutOfMemoryReads&) = delete;
-    OutOfMemoryReads& operator=(const OutOfMemoryReads&) = delete;
+    StoreFileTrouble(const StoreFileTrouble&) = delete;
+    StoreFileTrouble& operator=(const StoreFileTrouble&) = delete;
 
 private:
-    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags)
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)
     {
-        auto* self = static_cast<OutOfMemoryReads*>(vfs->pAppData);
+        StoreFileTrouble* self = active_;
+        const bool hit = !self->inode_ || (name && inodeOf(name) == self->inode_);
+        if (hit && self->kind_ == ReadOnlyOpens)
+            flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
         const int rc = self->base_->xOpen(self->base_, name, file, flags, outFlags);
-        if (rc == SQLITE_OK && name && file->pMethods && inodeOf(name) == self->inode_) {
-            self->methods_ = *file->pMethods;
-            self->methods_.xRead = [](sqlite3_file*, void*, int, sqlite3_int64) { return SQLITE_NOMEM; };
-            file->pMethods = &self->methods_;
-        }
+        if (rc != SQLITE_OK || !hit || !file->pMethods || self->kind_ == ReadOnlyOpens) return rc;
+        self->methods_ = *file->pMethods;
+        self->read_ = file->pMethods->xRead;
+        if (self->kind_ == OutOfMemoryReads)
+            self->methods_.xRead = [](sqlite3_file* f, void* into, int amount, sqlite3_int64 offset) {
+                if (active_->times_ == 0) return active_->read_(f, into, amount, offset);
+                if (active_->times_ > 0) --active_->times_;
+                return SQLITE_NOMEM;
+            };
+        else
+            self->methods_.xSync = [](sqlite3_file*, int) { return SQLITE_IOERR_FSYNC; };
+        file->pMethods = &self->methods_;
         return rc;
     }
     static ino_t inodeOf(const std::string& path)
@@ -581,10 +600,14 @@ private:
         return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     }
 
+    static inline StoreFileTrouble* active_ = nullptr;
+    Kind kind_;
     sqlite3_vfs* base_;
     sqlite3_vfs vfs_;
     sqlite3_io_methods methods_{};
+    int (*read_)(sqlite3_file*, void*, int, sqlite3_int64) = nullptr;
     ino_t inode_;
+    int times_;
 };
 
 }  // namespace
@@ -638,12 +661,13 @@ TEST(StoreFileTest, ACommitRefusedWhileAnotherConnectionReadsIsRolledBackAndLate
     EXPECT_TRUE(app->updateFavsStatus_withType("1", "1"));
     EXPECT_TRUE(app->insertRuVuzivezivGroups_wihtNewStatus(json::array({group("21", "Sky", "3", "1", json::array())}), "1"));
 
-    // Another connection sees exactly the writes reported as done, now and after the app is gone.
+    // Another connection sees exactly the writes reported as done, now and after the app is gone
+    // (the refused image list was stored again before the favourite was marked).
     const auto expectStored = [&path] {
         RUVuzivezivDB other(path);
         EXPECT_THAT(column(other.getWallaperFavsData(), "id"), ElementsAre("1"));
         EXPECT_THAT(column(other.getRuVuzivezivsCategories(), "name"), ElementsAre("Nature", "Sky"));
-        EXPECT_EQ(other.getCategoyWiseImages("5").size(), 2u);
+        EXPECT_EQ(other.getCategoyWiseImages("5").size(), 3u);
     };
     expectStored();
     app.reset();
@@ -706,28 +730,209 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
     }
 }
 
-TEST(StoreFileTest, AStoreSQLiteRunsOutOfMemoryOnIsReplacedAtLaunchAndInUse)
+// Out of memory on every read is what some damaged files do; once, on a sound file, it is a tight
+// heap, and the file must stay.
+TEST(StoreFileTest, AStoreSQLiteRunsOutOfMemoryOnIsReplacedOnlyWhenItsCheckFailsToo)
 {
-    for (bool inUse : {false, true}) {
-        SCOPED_TRACE(inUse ? "in use" : "at launch");
-        const fs::path dir = makeTempDir();
-        const std::string path = storeWithFavourites(dir, 2);
-        {
-            OutOfMemoryReads outOfMemory(path);
-            if (inUse) {
-                RUVuzivezivDB store(path);
-                EXPECT_EQ(store.getWallaperFavsData(), json::array());
-                EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
-                    json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
-            } else {
-                EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Damaged);
-                RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+    for (const int times : {-1, 1}) {
+        for (const bool inUse : {false, true}) {
+            SCOPED_TRACE(std::string(inUse ? "in use, " : "at launch, ") + (times < 0 ? "every read" : "one read"));
+            const fs::path dir = makeTempDir();
+            const std::string path = storeWithFavourites(dir, 2);
+            const std::string before = bytesOf(path);
+            {
+                StoreFileTrouble outOfMemory(StoreFileTrouble::OutOfMemoryReads, path, times);
+                if (inUse) {
+                    RUVuzivezivDB store(path);
+                    EXPECT_EQ(store.getWallaperFavsData(), json::array());
+                    EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
+                        json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
+                } else {
+                    EXPECT_EQ(RUVuzivezivDB::storeState(path), times < 0 ? StoreState::Damaged : StoreState::BusyUndecided);
+                    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+                }
             }
+            EXPECT_EQ(fs::exists(path + ".damaged"), times < 0);
+            EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+            if (times > 0) {
+                EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2"));
+                if (!inUse) {
+                    EXPECT_TRUE(bytesOf(path) == before);
+                }
+            }
+            fs::remove_all(dir);
+        }
+    }
+}
+
+TEST(StoreFileTest, ASecondDamageKeepsTheFirstCopySetAside)
+{
+    const fs::path dir = makeTempDir();
+    std::vector<std::string> spoilt;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = storeWithFavourites(dir, 1 + i);
+        testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+        spoilt.push_back(bytesOf(path));
+        RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+        EXPECT_EQ(favouriteIds(path).size(), std::size_t(1 + i));
+    }
+    const std::string path = (dir / "RUVuziveziv.sqlite").string();
+    EXPECT_TRUE(bytesOf(path + ".damaged") == spoilt[0]);
+    EXPECT_TRUE(bytesOf(path + ".damaged-2") == spoilt[1]);
+    EXPECT_TRUE(bytesOf(path + ".damaged-3") == spoilt[2]);
+    fs::remove_all(dir);
+}
+
+// A commit that fails (a disk that cannot sync) left the seed without the favourites: the damaged
+// file stays in place instead, favourites and all, for the next launch to try again. In a process
+// of its own: after the failed sync SQLite keeps the seed copy's file locked for the rest of the
+// process, and a later file given the same inode number would read as locked.
+static void replaceWithSeedWhileSyncsFail()
+{
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 3);
+    testing_support::damageStoreRoot(path, "hd_wallpaper_categories");
+    const std::string spoilt = bytesOf(path);
+    bool replaced;
+    {
+        StoreFileTrouble failingSyncs(StoreFileTrouble::FailingSyncs);
+        replaced = RUVuzivezivDB::replaceWithSeed(path, seedPath().string());
+    }
+    const bool kept = !replaced && bytesOf(path) == spoilt && !fs::exists(path + ".damaged") &&
+                      !fs::exists(path + "-journal") && favouriteIds(path) == std::vector<std::string>{"1", "2", "3"};
+    fs::remove_all(dir);
+    std::fprintf(stderr, kept ? "old file kept\n" : "replaced %d, the old file lost\n", replaced);
+    std::_Exit(kept ? 0 : 1);
+}
+
+TEST(StoreFileTest, FavouritesThatCannotBeCarriedOverLeaveTheOldFileInPlace)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(replaceWithSeedWhileSyncsFail(), testing::ExitedWithCode(0), "old file kept");
+}
+
+// Stores that read well but refuse the app's writes were kept for good, every write failing on
+// every launch.
+TEST(StoreFileTest, AStoreThatRefusesTheAppsWritesIsSetAsideAndTheSeedTakesItsFavourites)
+{
+    // A table made again as `create` says, with its rows.
+    const auto remake = [](const char* table, const std::string& create, const std::string& columns) {
+        return [=](const std::string& path) {
+            RUVuzivezivDB store(path);
+            for (const std::string& sql : {std::string("ALTER TABLE ") + table + " RENAME TO old", create,
+                                           std::string("INSERT INTO ") + table + " SELECT " + columns + " FROM old",
+                                           std::string("DROP TABLE old")})
+                store.insertStatementExicute(sql);
+            ASSERT_EQ(store.retrieveQueryExecute("SELECT name FROM sqlite_master WHERE name = 'old'"), json::array());
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> spoil;
+        std::vector<std::string> carried;
+    };
+    const std::vector<std::string> all = {"1", "2", "3"};
+    const std::vector<Case> cases = {
+        {"read-only file", [](const std::string&) {}, all},
+        {"trigger",
+         [](const std::string& path) {
+             RUVuzivezivDB(path).insertStatementExicute(
+                 "CREATE TRIGGER no_groups BEFORE INSERT ON hd_wallpaper_groups BEGIN SELECT RAISE(ABORT, 'no'); END");
+         },
+         all},
+        {"NOT NULL column without a default",
+         remake("hd_wallpaper_groups",
+                "CREATE TABLE hd_wallpaper_groups (id INT NOT NULL PRIMARY KEY, name TEXT, priority INT, is_active INT, "
+                "extra TEXT NOT NULL)",
+                "*, ''"),
+         all},
+        {"CHECK",
+         remake("hd_wallpaper_categories",
+                "CREATE TABLE hd_wallpaper_categories (id INT NOT NULL PRIMARY KEY, name TEXT, icon TEXT, priority INT, "
+                "isnew INT NOT NULL DEFAULT 0 CHECK (isnew = 0), group_id INT, is_active INT, sync_time TEXT)",
+                "*"),
+         all},
+        {"STRICT with a BLOB column",
+         remake("hd_wallpaper_groups",
+                "CREATE TABLE hd_wallpaper_groups (id INT NOT NULL PRIMARY KEY, name BLOB, priority INT, is_active INT) STRICT",
+                "id, CAST(name AS BLOB), priority, is_active"),
+         all},
+        {"folder", [](const std::string& path) { fs::remove(path); fs::create_directory(path); }, {}},
+        {"FIFO", [](const std::string& path) { fs::remove(path); ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 3, 2);
+        c.spoil(path);
+        {
+            std::optional<StoreFileTrouble> readOnly;
+            if (c.name == std::string("read-only file")) readOnly.emplace(StoreFileTrouble::ReadOnlyOpens, path);
+            EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::NotWritable);
+            RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
         }
         EXPECT_TRUE(fs::exists(path + ".damaged"));
         EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_EQ(favouriteIds(path), c.carried);
+        EXPECT_TRUE(RUVuzivezivDB(path).insertRuVuzivezivGroups_wihtNewStatus(
+            json::array({group("19", "Nature", "1", "1", json::array({category("5", "19")}))}), "0"));
         fs::remove_all(dir);
     }
+}
+
+// A folder or FIFO at the journal's path made every write fail (a FIFO blocked the first read for
+// good); the store itself is sound and stays, with its catalogue.
+TEST(StoreFileTest, SomethingOtherThanAJournalAtTheJournalsPathAloneGoesAside)
+{
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 3);
+        const std::string before = bytesOf(path);
+        const std::string journal = path + "-journal";
+        if (fifo)
+            ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+        else
+            fs::create_directory(journal);
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::NotWritable);
+        RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+        EXPECT_TRUE(bytesOf(path) == before);
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        EXPECT_EQ(fs::is_fifo(journal + ".damaged"), fifo);
+        EXPECT_EQ(fs::is_directory(journal + ".damaged"), !fifo);
+        RUVuzivezivDB store(path);
+        EXPECT_TRUE(store.updateFavsStatus_withType("3", "0"));
+        EXPECT_EQ(store.getRuVuzivezivsCategories().size(), 1u);
+        fs::remove_all(dir);
+    }
+}
+
+// A list refused while another connection reads was never stored again, so no wallpaper on it
+// could become a favourite for the rest of the run.
+TEST(StoreFileTest, AListTheStoreRefusedIsStoredBeforeAFavouriteIsMarked)
+{
+    ShortStoreBusyWait shortWait;
+    const fs::path dir = makeTempDir();
+    const std::string path = storeWithFavourites(dir, 0);
+    RUVuzivezivDB app(path);
+    {
+        RUVuzivezivDB reader(path);
+        reader.insertStatementExicute("BEGIN");
+        ASSERT_EQ(reader.getCategoyWiseImages("5").size(), 0u);
+        EXPECT_FALSE(app.insertCategoryImage(json::array({image("7", "5"), image("8", "5")})));
+        json newer = image("8", "5");
+        newer["small_link"] = "http://img.example/s/8-new.jpg";
+        EXPECT_FALSE(app.insertCategoryImage(json::array({newer})));
+        EXPECT_FALSE(app.updateFavsStatus_withType("7", "1"));
+        reader.insertStatementExicute("COMMIT");
+    }
+    EXPECT_TRUE(app.updateFavsStatus_withType("7", "1"));
+    EXPECT_THAT(favouriteIds(path), ElementsAre("7"));
+    const json rows = app.getCategoyWiseImages("5");
+    EXPECT_THAT(column(rows, "id"), UnorderedElementsAre("7", "8"));
+    EXPECT_THAT(column(rows, "small_link"),
+                UnorderedElementsAre("http://img.example/s/7.jpg", "http://img.example/s/8-new.jpg"));
+    fs::remove_all(dir);
 }
 
 TEST(StoreFileTest, NothingStaysOpenOnAStoreOrOnTheFileSetAsideFromIt)

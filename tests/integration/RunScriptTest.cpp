@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <cstring>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
@@ -63,7 +68,76 @@ int cellsWithPictures(const platform::Image& shot)
     return pictures;
 }
 
+// Listens on 127.0.0.1:`port` while it lives, as another program that took the port would.
+class PortTaken {
+public:
+    explicit PortTaken(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        const int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // past the last run's closed connections
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 1) == 0;
+    }
+    ~PortTaken() { ::close(fd_); }
+    PortTaken(const PortTaken&) = delete;
+    PortTaken& operator=(const PortTaken&) = delete;
+    bool listening() const { return listening_; }
+
+private:
+    int fd_;
+    bool listening_ = false;
+};
+
 }  // namespace
+
+// The home keeps picture links that name the port it was filled from: every run tries that port
+// first, and says so on every run that cannot have it.
+TEST(RunScript, EveryRunStartsOnThePortTheHomeWasFilledFromOrSaysItCannot)
+{
+    testing_support::TempHome scratch;
+    const fs::path dir = scratch.path();
+    const std::string script = (fs::path(std::getenv("HDW_SOURCE_DIR")) / "scripts" / "run.sh").string();
+    // Runs the command until the app is started; its port and what it said.
+    const auto runOnce = [&](int run) -> std::pair<int, std::string> {
+        const fs::path log = dir / ("run" + std::to_string(run) + ".log");
+        testing_support::ChildProcess app(
+            {"/bin/bash", script, "--headless"},
+            {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
+                     "HDW_RUN_DIR=" + (dir / "run").string()},
+             .stdoutPath = log.string(),
+             .stderrToStdout = true,
+             .ownProcessGroup = true});
+        const auto output = [&] { return platform::files::read(log.string()).value_or(""); };
+        EXPECT_TRUE(testing_support::waitFor([&] { return output().find("app home:") != std::string::npos || app.ended(); }, 60));
+        app.stop(SIGINT);
+        std::smatch port;
+        const std::string said = output();
+        return {std::regex_search(said, port, std::regex("stand-in on https://127\\.0\\.0\\.1:([0-9]+)")) ? std::stoi(port[1]) : -1,
+                said};
+    };
+    const std::string taken = "which the app's home was filled from, is taken";
+
+    const auto [filledFrom, first] = runOnce(1);
+    ASSERT_GT(filledFrom, 0) << first;
+    EXPECT_EQ(first.find(taken), std::string::npos) << first;
+    {
+        PortTaken other(filledFrom);
+        ASSERT_TRUE(other.listening());
+        for (int run = 2; run <= 3; ++run) {
+            SCOPED_TRACE("run " + std::to_string(run) + ", the port taken");
+            const auto [port, said] = runOnce(run);
+            EXPECT_NE(port, filledFrom) << said;
+            EXPECT_NE(said.find("port " + std::to_string(filledFrom) + ", " + taken), std::string::npos) << said;
+        }
+    }
+    SCOPED_TRACE("run 4, the port free again");
+    const auto [port, said] = runOnce(4);
+    EXPECT_EQ(port, filledFrom) << said;
+    EXPECT_EQ(said.find(taken), std::string::npos) << said;
+}
 
 TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
 {
