@@ -115,8 +115,7 @@ struct Ends : UrlConnectionDelegate {
     int finished = 0;
     int other = 0;  // any other callback
     void didReceiveResponse(int) override { ++other; }
-    void didReceiveData(const std::string&) override { ++other; }
-    void didFinishLoading() override { ++finished; }
+    void didFinishLoading(std::string) override { ++finished; }
     void didFail(const UrlError&) override { ++other; }
 };
 
