@@ -47,8 +47,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, Durabili
 void removeLeftoverTemporaries(const std::string& dir, double minAgeSeconds = 60);
 std::optional<std::string> read(const std::string& path);
 // A file given from outside (a command-line argument): only a regular file, and only when it holds
-// at most `maxBytes`. Never blocks on a FIFO or device and never reads past the cap, so /dev/zero or
-// a huge file costs nothing. nullopt with the reason in `why` otherwise.
+// at most `maxBytes`. Never blocks on a FIFO or device and reads at most one byte past the cap, so
+// /dev/zero or a huge file costs nothing. nullopt with the reason in `why` otherwise.
 std::optional<std::string> readRegularFile(const std::string& path, std::size_t maxBytes, std::string* why = nullptr);
 std::string join(const std::string& dir, const std::string& name);
 // One name inside a folder: not "", "." or "..", and without "/" or NUL, so joining it to a

@@ -36,6 +36,7 @@ public:
         std::shared_ptr<JobState> state_;
     };
 
+    // Main thread.
     static std::shared_ptr<Job> start(Work work, Done done);
 
     // Termination has begun: every job of the main loop is cancelled (queued ones never run) and
