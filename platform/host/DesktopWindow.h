@@ -58,6 +58,9 @@ public:
     virtual std::vector<HostEvent> poll(double seconds) = 0;
     // Window pixels per screen point.
     virtual double zoom() const = 0;
+    // A descriptor that becomes readable when input may have come, for the run loop's wait; -1
+    // when the window cannot tell (then input waits for the loop's next turn).
+    virtual int eventDescriptor() const { return -1; }
 };
 
 // The module's one entry point, looked up by this name.

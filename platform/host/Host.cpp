@@ -22,9 +22,16 @@ namespace platform {
 
 namespace {
 
-// How long the loop may wait for work when nothing moves: the bound on input and signal latency.
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// How long the loop may wait when no frame is wanted: the bound on signal latency (input, I/O and
+// timers end the wait at once).
 constexpr double kIdleWait = 0.02;
-constexpr double kFrameWait = 1.0 / 60;
+// The display's pace: a frame is due this long after the last one began, whatever its work took.
+constexpr double kFrameInterval = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
 constexpr double kOpeningWait = 0.002;
 
@@ -122,6 +129,7 @@ int Host::run()
     if (hooks_.launch)
         loop.post(hooks_.launch);
     int status = 0;
+    double frameDue = 0;
 
     while (!quitRequested_ && !loop.quitRequested()) {
         if (TerminationSignals::take())
@@ -139,17 +147,23 @@ int Host::run()
         }
         if (quitRequested_)
             break;
-        double wait = moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait;
+        // A frame that is wanted waits for its time, not longer; input that comes meanwhile is
+        // taken at once and shows in that frame.
+        const bool drawing = window_ && !background_;
+        double wait = drawing && needsFrame() ? std::max(0.0, frameDue - secondsNow()) : kIdleWait;
         if (opening_.valid())
             wait = kOpeningWait;  // replies keep coming in; the first frame is drawn once it is there
-        loop.runOnce(wait);
+        loop.runOnce(wait, window_ ? window_->eventDescriptor() : -1);
         if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
             !takeWindow(opening_.get())) {
             status = 1;
             break;
         }
-        if (window_ && !background_)
-            redrawIfNeeded();
+        if (window_ && !background_ && secondsNow() >= frameDue) {
+            const double began = secondsNow();
+            if (redrawIfNeeded())
+                frameDue = began + kFrameInterval;
+        }
     }
     finish();
     TerminationSignals::uninstall();
@@ -228,10 +242,16 @@ void Host::handle(const HostEvent& e)
     }
 }
 
+bool Host::needsFrame() const
+{
+    return !frame_ || exposed_ || moving_ || View::displayGeneration() != drawnGeneration_ ||
+           ViewAnimation::anyRunning();
+}
+
 bool Host::redrawIfNeeded()
 {
     const std::uint64_t generation = View::displayGeneration();
-    if (frame_ && !exposed_ && !moving_ && generation == drawnGeneration_ && !ViewAnimation::anyRunning())
+    if (!needsFrame())
         return false;
     const DeviceProfile& device = Device::current();
     if (!frame_ || frame_->size() != device.screenSize || frame_->scale() != device.scale)

@@ -1,6 +1,7 @@
 #include "platform/host/module/SdlWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cairo.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -160,6 +161,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screen
         stopVideo();
         return nullptr;
     }
+    // Input comes over the display connection: the run loop's wait watches it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w->window_, &info) && info.subsystem == SDL_SYSWM_X11)
+        w->eventDescriptor_ = ConnectionNumber(info.info.x11.display);
     return w;
 }
 
