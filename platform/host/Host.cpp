@@ -1,5 +1,7 @@
 #include "platform/host/Host.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,6 +36,16 @@ constexpr double kIdleWait = 0.02;
 constexpr double kFrameInterval = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
 constexpr double kOpeningWait = 0.002;
+
+// The window's library sets the process's locale from the environment for a moment while it
+// opens, on its own thread: this thread formats and reads numbers in a "C" locale of its own, out
+// of that reach (a comma locale would turn 1.5 into "1,500000", and "1.5" into 1).
+void settleLocale()
+{
+    static const locale_t numbers = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (numbers)
+        uselocale(numbers);
+}
 
 }  // namespace
 
@@ -121,6 +133,7 @@ bool Host::takeWindow(OpenedWindow opened)
 
 int Host::run()
 {
+    settleLocale();  // before any other thread starts
     if (!options_.headless && !startOpeningWindow())
         return 1;
     TerminationSignals::install();
