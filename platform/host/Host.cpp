@@ -36,6 +36,11 @@ constexpr double kIdleWait = 0.02;
 constexpr double kFrameInterval = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
 constexpr double kOpeningWait = 0.002;
+// The first frame costs tens of milliseconds (fresh pages, the window's first present): while the
+// launch's loads are in flight, or what they delivered is still to run, it waits up to this long
+// after the window came, so that a reply has its follow-up requests (the thumbnails) sent at once,
+// not after the frame.
+constexpr double kFirstFrameHold = 0.1;
 
 // The window's library sets the process's locale from the environment for a moment while it
 // opens, on its own thread: this thread formats and reads numbers in a "C" locale of its own, out
@@ -143,6 +148,11 @@ int Host::run()
         loop.post(hooks_.launch);
     int status = 0;
     double frameDue = 0;
+    double windowCame = -1;
+    auto firstFrameHeld = [&] {
+        return !frame_ && (loop.hasIoInFlight() || loop.nextDueIn() == 0) &&
+               secondsNow() < windowCame + kFirstFrameHold;
+    };
 
     while (!quitRequested_ && !loop.quitRequested()) {
         if (TerminationSignals::take())
@@ -163,7 +173,9 @@ int Host::run()
         // A frame that is wanted waits for its time, not longer; input that comes meanwhile is
         // taken at once and shows in that frame.
         const bool drawing = window_ && !background_;
-        double wait = drawing && needsFrame() ? std::max(0.0, frameDue - secondsNow()) : kIdleWait;
+        double wait = kIdleWait;
+        if (drawing && needsFrame())
+            wait = firstFrameHeld() ? windowCame + kFirstFrameHold - secondsNow() : std::max(0.0, frameDue - secondsNow());
         if (opening_.valid())
             wait = kOpeningWait;  // replies keep coming in; the first frame is drawn once it is there
         loop.runOnce(wait, window_ ? window_->eventDescriptor() : -1);
@@ -172,7 +184,9 @@ int Host::run()
             status = 1;
             break;
         }
-        if (window_ && !background_ && secondsNow() >= frameDue) {
+        if (window_ && windowCame < 0)
+            windowCame = secondsNow();
+        if (window_ && !background_ && secondsNow() >= frameDue && !firstFrameHeld()) {
             const double began = secondsNow();
             if (redrawIfNeeded())
                 frameDue = began + kFrameInterval;
