@@ -40,7 +40,8 @@ public:
 
     // nullptr (with a message in `error`) when the module cannot be loaded or there is no display,
     // including when the window library would fall back to a driver that shows nothing unasked.
-    // Once open, losing the display ends the process with a message.
+    // Once open, losing the display, or an error on the window (one destroyed from outside), ends
+    // the process with a message.
     static std::unique_ptr<DesktopWindow> open(const std::string& title, Size screenPoints, double screenScale,
                                                std::string* error = nullptr);
 
