@@ -5,8 +5,10 @@
 //             fresh home and on a home an earlier launch left behind;
 //   window:   from the spawn to the first frame shown after the ninth thumbnail (needs a display:
 //             run the program under xvfb-run -a -s "-screen 0 1280x1024x24").
-// Read the medians: app_ms, curl_ms, ratio (app / curl within each pair) and rss_MB, the
-// program's peak resident set at the end of its run.
+// Read the medians: app_ms, curl_ms, ratio (app / curl within each pair), rss_MB, the program's
+// peak resident set at the end of its run, and reply_to_thumbs_ms, from the last endpoint reply
+// the network finished before the first thumbnail request to that request (what stands between
+// the list and its pictures: in a window, nothing should, not even the first frame).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -86,6 +88,7 @@ enum class Mode { Headless, Window };
 struct Launch {
     double seconds = -1;  // negative: the first page did not arrive within the limit
     double peakRssMb = 0;
+    double replyToThumbs = -1;
 };
 
 // One launch of the program on `home`, ended with SIGTERM once it has shown its first page.
@@ -104,7 +107,7 @@ Launch launch(const fs::path& home, Mode mode)
                             .stderrPath = "/dev/null",
                             .fds = {{fds[1], kProbeFd}}});
     ::close(fds[1]);
-    long long done = -1;
+    long long done = -1, lastReply = -1, firstThumbRequest = -1;
     int thumbs = 0;
     std::string pending;
     pollfd p{fds[0], POLLIN, 0};
@@ -121,6 +124,14 @@ Launch launch(const fs::path& home, Mode mode)
             std::string what;
             int w = 0, h = 0;
             line >> at >> what;
+            std::string url;
+            if ((what == "start" || what == "done") && line >> url && firstThumbRequest < 0) {
+                if (what == "done" && url.find("/UserSDK") != std::string::npos)
+                    lastReply = at;
+                else if (what == "start" && url.find("/images/thumbs/") != std::string::npos)
+                    firstThumbRequest = at;
+                continue;
+            }
             if (what == "decode" && line >> w >> h && w == kThumbWidth && h == kThumbHeight && ++thumbs == kFirstPage &&
                 mode == Mode::Headless)
                 done = at;
@@ -134,6 +145,8 @@ Launch launch(const fs::path& home, Mode mode)
     result.peakRssMb = app.peakRssKb() / 1024.0;
     if (done >= 0)
         result.seconds = (done - start) / 1e9;
+    if (lastReply >= 0 && firstThumbRequest >= 0)
+        result.replyToThumbs = (firstThumbRequest - lastReply) / 1e6;
     return result;
 }
 
@@ -220,6 +233,7 @@ void LaunchAndCurl(benchmark::State& state, Mode mode, bool freshHome)
         state.counters["curl_ms"] = curl * 1e3;
         state.counters["ratio"] = app.seconds / curl;
         state.counters["rss_MB"] = app.peakRssMb;
+        state.counters["reply_to_thumbs_ms"] = app.replyToThumbs;
     }
 }
 

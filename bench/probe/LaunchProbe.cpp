@@ -1,17 +1,20 @@
 // Preloaded into the program by the launch benchmark: reports each JPEG decode as
-// "<CLOCK_MONOTONIC ns> decode <width> <height>\n" and each frame handed to the window as
-// "<ns> frame\n", on the file descriptor named by HDW_LAUNCH_PROBE_FD.
+// "<CLOCK_MONOTONIC ns> decode <width> <height>\n", each frame handed to the window as
+// "<ns> frame\n", each URL load the program starts as "<ns> start <url>\n" and each one the
+// network finishes as "<ns> done <url>\n", on the file descriptor named by HDW_LAUNCH_PROBE_FD.
+#include <curl/curl.h>
 #include <dlfcn.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace {
 
-void report(const char* what, int width = 0, int height = 0)
+void report(const char* what, int width = 0, int height = 0, const char* url = nullptr)
 {
     static const int fd = [] {
         const char* text = std::getenv("HDW_LAUNCH_PROBE_FD");
@@ -21,12 +24,13 @@ void report(const char* what, int width = 0, int height = 0)
         return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char line[80];
+    char line[512];
     const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-    const int n = width > 0 ? std::snprintf(line, sizeof line, "%lld %s %d %d\n", ns, what, width, height)
-                            : std::snprintf(line, sizeof line, "%lld %s\n", ns, what);
+    const int n = url           ? std::snprintf(line, sizeof line, "%lld %s %.400s\n", ns, what, url)
+                  : width > 0 ? std::snprintf(line, sizeof line, "%lld %s %d %d\n", ns, what, width, height)
+                              : std::snprintf(line, sizeof line, "%lld %s\n", ns, what);
     if (n > 0)
-        (void)!write(fd, line, static_cast<size_t>(n));
+        (void)!write(fd, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
 }
 
 template <class F>
@@ -73,4 +77,25 @@ extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int
     const int rc = real(window, rects, count);
     report("frame");
     return rc;
+}
+
+// A load starts when the program hands its URL to the network library.
+extern "C" CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned int flags)
+{
+    using Set = CURLUcode (*)(CURLU*, CURLUPart, const char*, unsigned int);
+    static const auto real = next<Set>("curl_url_set");
+    if (what == CURLUPART_URL && part)
+        report("start", 0, 0, part);
+    return real(handle, what, part, flags);
+}
+
+extern "C" CURLMsg* curl_multi_info_read(CURLM* multi, int* left)
+{
+    using Read = CURLMsg* (*)(CURLM*, int*);
+    static const auto real = next<Read>("curl_multi_info_read");
+    CURLMsg* msg = real(multi, left);
+    char* url = nullptr;
+    if (msg && msg->msg == CURLMSG_DONE && curl_easy_getinfo(msg->easy_handle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        report("done", 0, 0, url);
+    return msg;
 }

@@ -1,10 +1,12 @@
 #include "platform/foundation/RunLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <ctime>
 
 namespace platform {
 
@@ -17,25 +19,35 @@ std::shared_ptr<RunLoop>& mainSlot()
     return *loop;
 }
 
-// Counts the wakes other threads send; the loop waits for the count to move.
-struct IoSignal {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::uint64_t count = 0;
-};
-
-IoSignal& ioSignal()
+// The wakes other threads send: an eventfd that stays readable until the loop takes them, so a wake
+// that comes before the loop waits still ends that wait at once.
+int wakeDescriptor()
 {
-    // Never destroyed: a worker may still wake the loop while statics are torn down.
-    static auto* signal = new IoSignal();
-    return *signal;
+    // Never closed: a worker may still wake the loop while statics are torn down.
+    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd;
 }
 
-std::uint64_t ioSignalCount()
+void takeWakes()
 {
-    IoSignal& s = ioSignal();
-    std::lock_guard lock(s.mutex);
-    return s.count;
+    std::uint64_t count = 0;
+    if (wakeDescriptor() >= 0)
+        (void)!read(wakeDescriptor(), &count, sizeof count);
+}
+
+// Up to `seconds` for a wake, or for `input` (when not negative) to become readable.
+void waitForWake(double seconds, int input)
+{
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (wakeDescriptor() >= 0)
+        fds[n++] = {wakeDescriptor(), POLLIN, 0};
+    if (input >= 0)
+        fds[n++] = {input, POLLIN, 0};
+    const auto ns = static_cast<long long>(seconds * 1e9);
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    // A signal ends the wait early, which is what its handler wants.
+    ppoll(fds, n, &timeout, nullptr);
 }
 }  // namespace
 
@@ -163,12 +175,9 @@ bool RunLoop::ioBusy() const
 
 void RunLoop::wakeForIo()
 {
-    IoSignal& s = ioSignal();
-    {
-        std::lock_guard lock(s.mutex);
-        ++s.count;
-    }
-    s.changed.notify_all();
+    const std::uint64_t one = 1;
+    if (wakeDescriptor() >= 0)
+        (void)!write(wakeDescriptor(), &one, sizeof one);
 }
 
 void RunLoop::deliverIo()
@@ -181,18 +190,14 @@ void RunLoop::deliverIo()
     }
 }
 
-void RunLoop::pumpIo(double maxWait)
+void RunLoop::pumpIo(double maxWait, int input)
 {
-    // Read before delivering: a wake that comes meanwhile then ends the wait at once.
-    const std::uint64_t seen = ioSignalCount();
+    // Taken before delivering: a wake that comes meanwhile then ends the wait at once.
+    takeWakes();
     deliverIo();
     if (maxWait <= 0 || nextDueIn() == 0)
         return;
-    IoSignal& s = ioSignal();
-    {
-        std::unique_lock lock(s.mutex);
-        s.changed.wait_for(lock, std::chrono::duration<double>(maxWait), [&] { return s.count != seen; });
-    }
+    waitForWake(maxWait, input);
     deliverIo();
 }
 
@@ -203,7 +208,7 @@ double RunLoop::nextDueIn() const
     return std::max(0.0, queue_.begin()->first.due - now());
 }
 
-void RunLoop::runOnce(double maxWait)
+void RunLoop::runOnce(double maxWait, int input)
 {
     if (runReady() > 0) {
         pumpIo(0);
@@ -215,11 +220,8 @@ void RunLoop::runOnce(double maxWait)
         wait = std::min(wait, next);
     if (clock_->isVirtual())
         wait = 0;
-    if (ioBusy()) {
-        pumpIo(wait);
-    } else if (wait > 0) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
+    // Idle or not, the wait ends at a wake: a worker's result or a window's input is taken at once.
+    pumpIo(wait, input);
     runReady();
 }
 

@@ -63,7 +63,7 @@ public:
     std::size_t pendingCount() const { return byHandle_.size(); }
 
     void addIoSource(IoSource* source);
-    // Any thread: ends the main loop's wait for I/O, so its sources deliver what came in.
+    // Any thread: ends the main loop's wait, so its I/O sources deliver what came in.
     static void wakeForIo();
     // True while a URL load (or other I/O) is in flight.
     bool hasIoInFlight() const { return ioBusy(); }
@@ -72,9 +72,10 @@ public:
     // Runs what is due now (including what those tasks make due now), without waiting.
     // Returns the number of tasks run.
     std::size_t runReady();
-    // One turn: runs what is due; if nothing was, waits up to maxWait seconds for I/O or the next
-    // timer (real clock only) and runs what became due.
-    void runOnce(double maxWait);
+    // One turn: runs what is due; if nothing was, waits up to maxWait seconds for I/O, a wake or the
+    // next timer (real clock only) and runs what became due. When `input` is a descriptor (a
+    // window's connection), its becoming readable ends the wait too.
+    void runOnce(double maxWait, int input = -1);
     // Runs turns until quit() is called.
     void run();
     void quit() { quit_ = true; }
@@ -105,7 +106,7 @@ private:
 
     Handle schedule(double due, Task task, Owner owner, double interval);
     bool runOneDue(double now);
-    void pumpIo(double maxWait);
+    void pumpIo(double maxWait, int input = -1);
     void deliverIo();
     bool ioBusy() const;
 

@@ -40,7 +40,8 @@ public:
 
     // nullptr (with a message in `error`) when the module cannot be loaded or there is no display,
     // including when the window library would fall back to a driver that shows nothing unasked.
-    // Once open, losing the display ends the process with a message.
+    // Once open, losing the display, or an error on the window (one destroyed from outside), ends
+    // the process with a message.
     static std::unique_ptr<DesktopWindow> open(const std::string& title, Size screenPoints, double screenScale,
                                                std::string* error = nullptr);
 
@@ -58,6 +59,9 @@ public:
     virtual std::vector<HostEvent> poll(double seconds) = 0;
     // Window pixels per screen point.
     virtual double zoom() const = 0;
+    // A descriptor that becomes readable when input may have come, for the run loop's wait; -1
+    // when the window cannot tell (then input waits for the loop's next turn).
+    virtual int eventDescriptor() const { return -1; }
 };
 
 // The module's one entry point, looked up by this name.

@@ -1,5 +1,7 @@
 #include "platform/host/Host.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,9 +26,16 @@ namespace platform {
 
 namespace {
 
-// How long the loop may wait for work when nothing moves: the bound on input and signal latency.
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// How long the loop may wait when no frame is wanted: the bound on signal latency (input, I/O and
+// timers end the wait at once).
 constexpr double kIdleWait = 0.02;
-constexpr double kFrameWait = 1.0 / 60;
+// The display's pace: a frame is due this long after the last one began, whatever its work took.
+constexpr double kFrameInterval = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
 constexpr double kOpeningWait = 0.002;
 // How long the termination path may keep the loop turning for what it sent (the stay-time report):
@@ -34,6 +43,21 @@ constexpr double kOpeningWait = 0.002;
 // process ends within a second and a half of being asked to.
 constexpr double kTerminationGrace = 1.0;
 constexpr double kGraceStep = 0.05;
+// The first frame costs tens of milliseconds (fresh pages, the window's first present): while the
+// launch's loads are in flight, or what they delivered is still to run, it waits up to this long
+// after the window came, so that a reply has its follow-up requests (the thumbnails) sent at once,
+// not after the frame.
+constexpr double kFirstFrameHold = 0.1;
+
+// The window's library sets the process's locale from the environment for a moment while it
+// opens, on its own thread: this thread formats and reads numbers in a "C" locale of its own, out
+// of that reach (a comma locale would turn 1.5 into "1,500000", and "1.5" into 1).
+void settleLocale()
+{
+    static const locale_t numbers = newlocale(LC_ALL_MASK, "C", nullptr);
+    if (numbers)
+        uselocale(numbers);
+}
 
 }  // namespace
 
@@ -124,6 +148,7 @@ bool Host::takeWindow(OpenedWindow opened)
 
 int Host::run()
 {
+    settleLocale();  // before any other thread starts
     // Before the window's thread starts (a no-op when main() installed them already).
     TerminationSignals::install();
     if (!options_.headless && !startOpeningWindow()) {
@@ -134,6 +159,12 @@ int Host::run()
     RunLoop& loop = RunLoop::main();
     const RunLoop::Handle launch = hooks_.launch ? loop.post(hooks_.launch) : 0;
     int status = 0;
+    double frameDue = 0;
+    double windowCame = -1;
+    auto firstFrameHeld = [&] {
+        return !frame_ && (loop.hasIoInFlight() || loop.nextDueIn() == 0) &&
+               secondsNow() < windowCame + kFirstFrameHold;
+    };
 
     while (!quitRequested_ && !loop.quitRequested()) {
         if (TerminationSignals::take())
@@ -151,17 +182,27 @@ int Host::run()
         }
         if (quitRequested_)
             break;
-        double wait = moving_ || touch_ || ViewAnimation::anyRunning() ? kFrameWait : kIdleWait;
+        // A frame that is wanted waits for its time, not longer; input that comes meanwhile is
+        // taken at once and shows in that frame.
+        const bool drawing = window_ && !background_;
+        double wait = kIdleWait;
+        if (drawing && needsFrame())
+            wait = firstFrameHeld() ? windowCame + kFirstFrameHold - secondsNow() : std::max(0.0, frameDue - secondsNow());
         if (opening_.valid())
             wait = kOpeningWait;  // replies keep coming in; the first frame is drawn once it is there
-        loop.runOnce(wait);
+        loop.runOnce(wait, window_ ? window_->eventDescriptor() : -1);
         if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
             !takeWindow(opening_.get())) {
             status = 1;
             break;
         }
-        if (window_ && !background_)
-            redrawIfNeeded();
+        if (window_ && windowCame < 0)
+            windowCame = secondsNow();
+        if (window_ && !background_ && secondsNow() >= frameDue && !firstFrameHeld()) {
+            const double began = secondsNow();
+            if (redrawIfNeeded())
+                frameDue = began + kFrameInterval;
+        }
     }
     // Ended before its first turn (a signal during start-up): the app never launches.
     loop.cancel(launch);
@@ -262,10 +303,16 @@ void Host::handle(const HostEvent& e)
     }
 }
 
+bool Host::needsFrame() const
+{
+    return !frame_ || exposed_ || moving_ || View::displayGeneration() != drawnGeneration_ ||
+           ViewAnimation::anyRunning();
+}
+
 bool Host::redrawIfNeeded()
 {
     const std::uint64_t generation = View::displayGeneration();
-    if (frame_ && !exposed_ && !moving_ && generation == drawnGeneration_ && !ViewAnimation::anyRunning())
+    if (!needsFrame())
         return false;
     const DeviceProfile& device = Device::current();
     if (!frame_ || frame_->size() != device.screenSize || frame_->scale() != device.scale)

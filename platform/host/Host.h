@@ -55,6 +55,8 @@ public:
 
     // One window event, as the window reports it (tests call this directly).
     void handle(const HostEvent& event);
+    // Whether anything changed since the last frame (or something moves).
+    bool needsFrame() const;
     // Draws the key window when anything changed since the last frame; true when it drew.
     bool redrawIfNeeded();
     // The last frame drawn; null before the first.

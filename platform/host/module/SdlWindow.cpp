@@ -1,6 +1,8 @@
 #include "platform/host/module/SdlWindow.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <cairo.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -64,8 +66,12 @@ std::string noDisplay()
 }
 
 char gLostMessage[256] = "the connection to the display was lost; the app ends\n";
+char gDisplayName[128] = "";
 
-extern "C" int onDisplayLost(void*)
+using ErrorText = int (*)(Display*, int, char*, int);
+ErrorText gErrorText = nullptr;
+
+extern "C" int onDisplayLost(Display*)
 {
     // Xlib would exit() once this returns, running static destructors under objects that still
     // use what those tear down: end at once instead.
@@ -74,24 +80,53 @@ extern "C" int onDisplayLost(void*)
     _exit(1);
 }
 
-// Xlib's fatal-error hook, looked up among the libraries loaded (the program links Xlib; SDL may
-// open it itself).
-void watchForLostDisplay()
+extern "C" int onProtocolError(Display* display, XErrorEvent* error)
 {
-    using Handler = int (*)(void*);
-    using SetHandler = Handler (*)(Handler);
-    void* set = dlsym(RTLD_DEFAULT, "XSetIOErrorHandler");
-    if (!set)
+    // The window went from under us (closed by another client, say); Xlib's own handler would
+    // print and exit() the same way as above. Only local calls here: no request goes out.
+    char what[96] = "";
+    if (gErrorText)
+        gErrorText(display, error->error_code, what, sizeof what);
+    char message[320];
+    const int n = std::snprintf(message, sizeof message,
+                                "the window failed on the display%s (X error %d: %s, request %d); the app ends\n",
+                                gDisplayName, error->error_code, what, error->request_code);
+    if (n > 0) {
+        const ssize_t written = write(STDERR_FILENO, message, std::min<std::size_t>(std::size_t(n), sizeof message - 1));
+        (void)written;
+    }
+    _exit(1);
+}
+
+void* xlibSymbol(const char* name)
+{
+    void* symbol = dlsym(RTLD_DEFAULT, name);
+    if (!symbol)
         if (void* lib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD)) {
-            set = dlsym(lib, "XSetIOErrorHandler");
+            symbol = dlsym(lib, name);
             dlclose(lib);
         }
-    if (!set)
-        return;
-    if (const char* display = std::getenv("DISPLAY"))
+    return symbol;
+}
+
+// Xlib's error hooks, looked up among the libraries loaded (the program links Xlib; SDL may open
+// it itself). SDL chains its own error hook to the one set before it starts.
+void watchForLostDisplay()
+{
+    using SetIoHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetHandler = XErrorHandler (*)(XErrorHandler);
+    void* setIo = xlibSymbol("XSetIOErrorHandler");
+    void* set = xlibSymbol("XSetErrorHandler");
+    gErrorText = reinterpret_cast<ErrorText>(xlibSymbol("XGetErrorText"));
+    if (const char* display = std::getenv("DISPLAY")) {
         std::snprintf(gLostMessage, sizeof gLostMessage,
                       "lost the connection to the display \"%s\"; the app ends\n", display);
-    reinterpret_cast<SetHandler>(set)(onDisplayLost);
+        std::snprintf(gDisplayName, sizeof gDisplayName, " \"%s\"", display);
+    }
+    if (setIo)
+        reinterpret_cast<SetIoHandler>(setIo)(onDisplayLost);
+    if (set)
+        reinterpret_cast<SetHandler>(set)(onProtocolError);
 }
 
 bool startVideo(std::string* error)
@@ -102,8 +137,8 @@ bool startVideo(std::string* error)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The window's own pixels, not a texture on a GPU renderer that SDL would start for them.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Before the video starts: a display lost while it starts (on its own thread, beside the
-    // launch) ends the process the same way.
+    // Before the video starts: a display lost, or an error on the window, while it starts (on
+    // its own thread, beside the launch) ends the process the same way.
     watchForLostDisplay();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         if (error)
@@ -160,6 +195,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screen
         stopVideo();
         return nullptr;
     }
+    // Input comes over the display connection: the run loop's wait watches it.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w->window_, &info) && info.subsystem == SDL_SYSWM_X11)
+        w->eventDescriptor_ = ConnectionNumber(info.info.x11.display);
     return w;
 }
 

@@ -22,6 +22,7 @@ public:
     void present(const std::uint8_t* pixels, int pixelWidth, int pixelHeight, int stride) override;
     std::vector<HostEvent> poll(double seconds) override;
     double zoom() const override { return zoom_; }
+    int eventDescriptor() const override { return eventDescriptor_; }
 
 private:
     SdlWindow() = default;
@@ -30,6 +31,7 @@ private:
     SDL_Window* window_ = nullptr;
     Size points_;
     double zoom_ = 1;
+    int eventDescriptor_ = -1;
     bool buttonDown_ = false;
     bool minimized_ = false;
 };

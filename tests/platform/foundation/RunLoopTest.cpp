@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -152,5 +154,45 @@ TEST(RunLoopRealTimeTest, AWakeFromAnySourceEndsTheWait)
         loop->removeIoSource(&slow);
         loop->removeIoSource(&quick);
     }
+    platform::RunLoop::installMain(nullptr);
+}
+
+// The loop's wait ends at once for input on a descriptor it is given and for a wake with nothing
+// in flight, and lasts its time otherwise; a missed one would hold the test for half a minute.
+TEST(RunLoopRealTimeTest, InputOrAWakeEndsAnIdleWait)
+{
+    auto loop = std::make_shared<platform::RunLoop>();
+    platform::RunLoop::installMain(loop);
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    auto seconds = [](auto start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    loop->runOnce(0);  // takes what earlier tests left
+
+    ASSERT_EQ(write(input[1], "x", 1), 1);
+    auto start = std::chrono::steady_clock::now();
+    loop->runOnce(30, input[0]);
+    EXPECT_LT(seconds(start), 5);
+
+    char c = 0;
+    ASSERT_EQ(read(input[0], &c, 1), 1);
+    start = std::chrono::steady_clock::now();
+    loop->runOnce(0.05, input[0]);
+    EXPECT_GE(seconds(start), 0.04);
+
+    std::atomic<bool> woken{false};
+    std::thread waker([&] {
+        while (!woken)
+            platform::RunLoop::wakeForIo();
+    });
+    start = std::chrono::steady_clock::now();
+    loop->runOnce(30);
+    woken = true;
+    waker.join();
+    EXPECT_LT(seconds(start), 5);
+
+    close(input[0]);
+    close(input[1]);
     platform::RunLoop::installMain(nullptr);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/UrlConnection.h"
@@ -19,6 +22,8 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FakeUrlLoader.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestLoop.h"
@@ -464,4 +469,50 @@ TEST(HostConfigure, StartUpRemovesTheLeftoversOfKilledWritesInTheHome)
     ASSERT_TRUE(Host::configure(o));
     for (const auto& c : cases)
         EXPECT_EQ(files::exists(c.path), !c.removed) << c.path;
+}
+
+// The window opens on its own thread, and its library sets the process's locale from the
+// environment meanwhile (as another thread does here): numbers on the app's thread keep their
+// point, written and read.
+TEST_F(HostTest, NumbersKeepTheirPointWhileAnotherThreadSetsTheLocale)
+{
+    char pattern[] = "/tmp/hdw-locale-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern));
+    const std::string dir = pattern;
+    // A comma locale of our own, from the C library's sources.
+    if (testing_support::ChildProcess({"/usr/bin/localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"},
+                                      {.stdoutPath = "/dev/null", .stderrPath = "/dev/null"})
+            .wait() != 0) {
+        std::filesystem::remove_all(dir);
+        GTEST_SKIP() << "no de_DE locale sources for localedef";
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+
+    std::string written;
+    json read;
+    Host* self = nullptr;
+    Host host(headless(), {[&] {
+                               std::thread([] { setlocale(LC_ALL, ""); }).join();
+                               char text[32];
+                               std::snprintf(text, sizeof text, "%f", 1.5);
+                               written = text;
+                               read = PropertyList::parse(
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                   "<key>r</key><real>1.5</real></dict></plist>");
+                               self->quit();
+                           },
+                           {}, {}, {}});
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    const char* global = setlocale(LC_NUMERIC, nullptr);
+    const bool commaLocale = global && std::string(global) == "de_DE.UTF-8";
+    setlocale(LC_ALL, "C");
+    uselocale(LC_GLOBAL_LOCALE);
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(commaLocale) << "the other thread could not set the comma locale";
+    EXPECT_EQ(written, "1.500000");
+    EXPECT_EQ(read.value("r", 0.0), 1.5);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/platform/host/OutsideClient.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"
 
@@ -170,6 +171,34 @@ TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
             std::exit(0);
         },
         testing::ExitedWithCode(1), "lost the connection to the display \"" + x.display() + "\"; the app ends");
+}
+
+TEST_F(HostWindowTest, AWindowDestroyedFromOutsideEndsTheProcessAtOnceWithAMessage)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", x.display().c_str(), 1);
+            RunLoop::installMain(std::make_shared<RunLoop>());
+            std::shared_ptr<Window> window;
+            Host host(HostOptions{}, {[&] {
+                                         window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                                         window->makeKeyAndVisible();
+                                         whenShown(host, [&] {
+                                             if (testing_support::destroyTopLevelWindows(x.display()) != 1)
+                                                 std::fputs("no window to destroy\n", stderr);
+                                             // The next frame goes to a window that is gone.
+                                             window->setBackgroundColor(Color::rgba(0, 1, 0));
+                                         });
+                                     },
+                                     {}, {}, {}});
+            host.run();
+            std::fputs("the run ended by itself\n", stderr);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "the window failed on the display \"" + x.display() + "\".*; the app ends");
 }
 
 TEST_F(HostWindowTest, RefusesToRunUnseenWhenNoDisplayCanBeReached)

@@ -1,0 +1,235 @@
+// Frame pacing while a finger drags the grid, in a real window: the program (phone-4, against the
+// endpoint stand-in on loopback) shows its first page, then XTest drags the grid up and back down
+// with a motion every 16 ms, as a mouse reports; the launch probe stamps each frame the program
+// shows. Counters: the gaps between frames shown during the drags, p50_ms, p95_ms and max_ms,
+// over17_pct (the share of gaps longer than one 60 Hz frame), frames, and load1 (the machine's
+// one-minute load average when it ran: the figures mean little on a busy machine).
+// Needs a display with XTest: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_DragPacingBench
+#include <benchmark/benchmark.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandInProcess.h"
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+
+namespace {
+
+constexpr const char* kKey = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+constexpr int kThumbWidth = 200, kThumbHeight = 355;  // the stand-in's thumbnails in the phone-4 grid
+constexpr int kFirstPage = 9;
+constexpr int kProbeFd = 77;
+constexpr auto kMotionEvery = std::chrono::milliseconds(16);
+constexpr int kStepsEachWay = 30;
+constexpr int kStepPixels = 5;
+constexpr int kDrags = 6;
+
+long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// What the probe reports, collected on a thread of its own while the drags run.
+class ProbeLog {
+public:
+    explicit ProbeLog(int fd) : fd_(fd), reader_([this] { read(); }) {}
+    ~ProbeLog()
+    {
+        reader_.join();
+        ::close(fd_);
+    }
+    std::vector<long long> frames() const
+    {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    int thumbnails() const
+    {
+        std::lock_guard lock(mutex_);
+        return thumbnails_;
+    }
+
+private:
+    void read()
+    {
+        std::string pending;
+        char buf[512];
+        for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+            pending.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+                std::istringstream line(pending.substr(0, eol));
+                pending.erase(0, eol + 1);
+                long long at = 0;
+                std::string what;
+                int w = 0, h = 0;
+                line >> at >> what;
+                std::lock_guard lock(mutex_);
+                if (what == "frame")
+                    frames_.push_back(at);
+                else if (what == "decode" && line >> w >> h && w == kThumbWidth && h == kThumbHeight)
+                    ++thumbnails_;
+            }
+        }
+    }
+
+    int fd_;
+    mutable std::mutex mutex_;
+    std::vector<long long> frames_;
+    int thumbnails_ = 0;
+    std::thread reader_;
+};
+
+// The program's window: the one mapped top-level window of the display.
+bool findWindow(Display* d, int* x, int* y, int* w, int* h)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = count; i-- > 0 && !found;) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width < 100)
+            continue;
+        Window child = 0;
+        found = XTranslateCoordinates(d, children[i], root, 0, 0, x, y, &child);
+        *w = a.width;
+        *h = a.height;
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+}
+
+double loadAverage()
+{
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+void GridDrag(benchmark::State& state)
+{
+    Display* display = XOpenDisplay(nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        state.SkipWithError("no display with XTest: run under xvfb-run");
+        if (display)
+            XCloseDisplay(display);
+        return;
+    }
+    char pattern[] = "/tmp/hdw-drag-bench-XXXXXX";
+    if (!::mkdtemp(pattern)) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
+    const fs::path dir = pattern;
+    {
+        testing_support::StandInProcess standIn(dir / "stand-in", kKey);
+        int fds[2];
+        if (!standIn.running() || ::pipe2(fds, O_CLOEXEC) != 0) {
+            state.SkipWithError("the stand-in did not start");
+        } else {
+            ChildProcess app({HDW_APP, "--home", (dir / "home").string(), "--settings", standIn.settingsFile().string()},
+                             {.env = {"LD_PRELOAD=" HDW_LAUNCH_PROBE, "HDW_LAUNCH_PROBE_FD=" + std::to_string(kProbeFd)},
+                              .stdoutPath = "/dev/null",
+                              .stderrPath = "/dev/null",
+                              .fds = {{fds[1], kProbeFd}}});
+            ::close(fds[1]);
+            ProbeLog probe(fds[0]);
+            int x = 0, y = 0, w = 0, h = 0;
+            const bool shown = testing_support::waitFor(
+                [&] {
+                    return probe.thumbnails() >= kFirstPage && !probe.frames().empty() && findWindow(display, &x, &y, &w, &h);
+                },
+                60);
+            // What the first page started (the next pages, the icons) has come in by then.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::vector<double> gaps;
+            for (auto _ : state) {
+                for (int drag = 0; shown && drag < kDrags; ++drag) {
+                    const int px = x + w / 2, py0 = y + h * 2 / 3;
+                    XTestFakeMotionEvent(display, -1, px, py0, CurrentTime);
+                    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+                    XFlush(display);
+                    const long long pressed = monotonicNs();
+                    auto due = std::chrono::steady_clock::now();
+                    for (int step = 1; step <= 2 * kStepsEachWay; ++step) {
+                        due += kMotionEvery;
+                        std::this_thread::sleep_until(due);
+                        const int offset = step <= kStepsEachWay ? step : 2 * kStepsEachWay - step;
+                        XTestFakeMotionEvent(display, -1, px, py0 - offset * kStepPixels, CurrentTime);
+                        XFlush(display);
+                    }
+                    std::this_thread::sleep_until(due + kMotionEvery);
+                    const long long released = monotonicNs();
+                    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                    XFlush(display);
+                    // Whatever the release starts settles before the next drag.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    // Gaps between frames shown from the first frame after the press to the release.
+                    long long last = -1;
+                    for (long long at : probe.frames()) {
+                        if (at <= pressed || at > released)
+                            continue;
+                        if (last >= 0)
+                            gaps.push_back((at - last) / 1e6);
+                        last = at;
+                    }
+                }
+            }
+            app.stop();
+            if (!shown) {
+                state.SkipWithError("the first page was not shown");
+            } else {
+                const double over = static_cast<double>(
+                    std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 17; }));
+                state.counters["p50_ms"] = percentile(gaps, 0.5);
+                state.counters["p95_ms"] = percentile(gaps, 0.95);
+                state.counters["max_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
+                state.counters["over17_pct"] = gaps.empty() ? 0 : 100 * over / static_cast<double>(gaps.size());
+                state.counters["frames"] = static_cast<double>(gaps.size());
+                state.counters["load1"] = loadAverage();
+            }
+        }
+    }
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+}
+BENCHMARK(GridDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
