@@ -37,8 +37,8 @@ public:
         "Hmmmmm... Interesting! You sure your internet is working? Please try Again!";
     // The failure view's text when the catalogue came but could not be stored.
     static constexpr const char* kStoreFailureText =
-        "Hmmmmm... The catalogue arrived, but it could not be saved on this device. Please make some room "
-        "and try Again!";
+        "Hmmmmm... The catalogue arrived, but this device would not let us save it (no room left, or a "
+        "folder that cannot be written). Please try Again!";
 
     AppDelegate();
     ~AppDelegate() override;

@@ -417,7 +417,8 @@ bool RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
     };
     if (!platform::files::copyFile(seedPath, path)) return putBack();
 
-    const auto favourites = isOtherThanFile(aside) ? decltype(readableFavourites(aside)){} : readableFavourites(aside);
+    std::vector<std::vector<std::string>> favourites;
+    if (!isOtherThanFile(aside)) favourites = readableFavourites(aside);  // a folder or FIFO holds none
     if (favourites.empty()) return true;
     bool ok = false;
     {
