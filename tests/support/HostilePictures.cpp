@@ -118,6 +118,49 @@ std::string pngBomb(std::size_t zeroBytes)
            pngChunk("IEND", "");
 }
 
+std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std::uint64_t extraZeros, bool ended)
+{
+    // After a full flush deflate starts afresh, so every further megabyte of zeros compresses to
+    // the same bytes: deflate two, then repeat the second instead of compressing gigabytes.
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::uint64_t total = rawBytes(width, height, 8, 6, false) + extraZeros;
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    const std::string zeros(kPiece, '\0');
+    auto feed = [&](std::size_t n, int flush) {
+        std::string out;
+        char buffer[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        return out;
+    };
+    std::string data;
+    std::uint64_t left = total;
+    std::string repeated;
+    for (int i = 0; left >= kPiece; ++i, left -= kPiece) {
+        if (i < 2)
+            data += repeated = feed(kPiece, Z_FULL_FLUSH);
+        else
+            data += repeated;
+    }
+    data += feed(static_cast<std::size_t>(left), Z_FULL_FLUSH);
+    if (ended) {
+        data += feed(0, Z_FINISH);
+        // The checksum of `total` zeros, in place of the one over what was compressed.
+        const std::uint32_t adler = static_cast<std::uint32_t>(total % 65521) << 16 | 1;
+        putBigEndian32(data, data.size() - 4, adler);
+    }
+    deflateEnd(&z);
+    return header(width, height, 8, 6, false) + pngChunk("IDAT", data) + pngChunk("IEND", "");
+}
+
 std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced)
 {
     std::string png = header(width, height, bitDepth, colourType, interlaced);

@@ -277,6 +277,31 @@ TEST(ImageDecode, PngImageDataBeyondWhatItsHeaderNeedsIsRefused)
     EXPECT_TRUE(Image::decode(honest));
 }
 
+TEST(ImageDecode, PngDataPastTheDeclaredRowsIsNeitherReadNorInflated)
+{
+    // Within the data allowance, a stream can still hold far more than its rows: reading stops at
+    // the last row, so the cost is the declared size's. Cut off past the rows, the stream would
+    // fail the reader only if it went on reading.
+    struct Case {
+        const char* what;
+        std::uint64_t extraZeros;
+        bool ended;
+    } cases[] = {
+        {"ends with the rows", 0, true},
+        {"128 MB of zeros past the rows", 128u << 20, true},
+        {"cut off after 128 MB of zeros past the rows", 128u << 20, false},
+        {"cut off right after the rows", 0, false},
+    };
+    for (const auto& c : cases) {
+        ImagePtr img = Image::decode(testing_support::pngWithZerosPastRows(300, 200, c.extraZeros, c.ended), 1,
+                                     std::nullopt, Image::thumbnailPixelLimit());
+        ASSERT_TRUE(img) << c.what;
+        EXPECT_EQ(img->pixelWidth(), 300) << c.what;
+        EXPECT_EQ(img->pixelHeight(), 200) << c.what;
+        EXPECT_EQ(pixel(*img, 299, 199), 0u) << c.what;
+    }
+}
+
 TEST(ImageDecode, UncompressedPngsOfEveryLayoutStillDecode)
 {
     // Stored blocks are the largest data an encoder writes: the check must let all of them by.
