@@ -26,7 +26,13 @@ std::optional<double> gScreenScale;
 // Pictures come and go in buffers of a few hundred KB to a few MB. By default the C library maps
 // each such buffer afresh, or gives the heap's top back once one is freed, so every decode faults
 // its pages in again (a third of a thumbnail's time). Set at start-up: keep them for reuse.
+//
+// One heap for every thread: a picture is made on a decoder's worker and freed on the main thread.
+// With a heap per thread, each heap keeps what is freed into it for its own next use, so the
+// process holds several heaps' worth of free pages, and a worker's next picture takes fresh pages
+// rather than those the main thread just let go.
 [[maybe_unused]] const bool gAllocatorKeepsPictureBuffers = [] {
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     return true;
