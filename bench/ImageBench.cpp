@@ -149,7 +149,8 @@ BENCHMARK(ScaleToScreen)->Unit(benchmark::kMillisecond);
 // Decode and scale as the app runs them: on the decoder's workers, a page of nine at a time,
 // results taken on a real main loop, the pictures kept three pages long as the grid keeps them.
 // Counters per picture: worker_cpu_ms (the worker thread's CPU time for decode and scale) and
-// worker_faults (its minor page faults); page_ms is the wall time for a page of nine.
+// worker_faults (its minor page faults); page_ms is the wall time for a page of nine. Each job
+// gets its own copy of the bytes, made on this thread, as a download's body is.
 // Arg: 0 the stand-in's 200 x 355 thumbnail, shown at its own size in a phone-4 cell;
 //      1 a 640 x 1136 wallpaper decoded for a viewer page of the same size.
 void DecodeOnWorkers(benchmark::State& state)
@@ -168,12 +169,14 @@ void DecodeOnWorkers(benchmark::State& state)
     std::vector<platform::ImagePtr> shown(27);
     std::size_t next = 0;
     long pictures = 0;
+    double wallSeconds = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         int arrived = 0;
         std::vector<std::shared_ptr<platform::ImageDecoder::Job>> jobs;
         for (int i = 0; i < 9; ++i)
             jobs.push_back(platform::ImageDecoder::start(
-                [&bytes, pixels, points, limit, &cpuNs, &faults] {
+                [bytes = std::string(bytes), pixels, points, limit, &cpuNs, &faults] {
                     timespec t0{}, t1{};
                     rusage r0{}, r1{};
                     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
@@ -193,12 +196,12 @@ void DecodeOnWorkers(benchmark::State& state)
                     ++arrived;
                 }));
         loop->runUntil([&] { return arrived == 9; }, 30);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         pictures += 9;
     }
     state.counters["worker_cpu_ms"] = cpuNs.load() / 1e6 / static_cast<double>(pictures);
     state.counters["worker_faults"] = static_cast<double>(faults.load()) / static_cast<double>(pictures);
-    state.counters["page_ms"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["page_ms"] = 1e3 * wallSeconds / static_cast<double>(state.iterations());
     shown.clear();
     platform::RunLoop::installMain(nullptr);
 }

@@ -3,8 +3,12 @@
 // SIGTERM. Page-browse ads are off (the stand-in's settings reply sets a limit no run reaches).
 // idle: nothing else of ours runs; busy: one spinning process per core beside the program, so
 // its threads wait for a core as on a loaded machine.
-// Read peak_rss_MB (the program's peak resident set over the whole run) per device and load.
+// Read peak_rss_MB (the program's peak resident set over the whole run) per device and load;
+// grid_peak_MB and grid_rss_MB are the peak and the resident set when the grid's drags end,
+// viewer_open_peak_MB the peak two seconds after the tap that opens the viewer.
 // Needs a display with xdotool: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_RunMemoryBench
+// HDW_RUN_BENCH_APP=PATH runs another build of the program (to compare); HDW_RUN_BENCH_SHOTS=DIR
+// keeps each run's last frame there, to see that the script reached the viewer.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -133,15 +137,36 @@ struct Device {
     double width, height;  // points: the window has one pixel per point
 };
 
-// The scripted run on a fresh home: the program's peak resident set in MB, negative when it failed.
-double scriptedRun(const Device& device, bool busy)
+// A line of /proc/PID/status ("VmHWM", "VmRSS") in MB.
+double statusMb(pid_t pid, const std::string& key)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, key.size() + 1, key + ":") == 0)
+            return std::atof(line.c_str() + key.size() + 1) / 1024;
+    return 0;
+}
+
+struct RunFigures {
+    double peak = -1;          // negative when the run failed
+    double peakAfterGrid = 0;  // the peak so far when the grid's drags end
+    double rssAfterGrid = 0;   // what is resident then
+    double peakAfterViewer = 0;
+};
+
+// The scripted run on a fresh home.
+RunFigures scriptedRun(const Device& device, bool busy)
 {
     const fs::path home = setting().dir / ("home-" + std::to_string(::getpid()) + "-" + device.name +
                                            (busy ? "-busy" : "-idle") + "-" +
                                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     BusyCores load(busy);
-    ChildProcess app({HDW_APP, "--device", device.name, "--home", home.string(), "--settings",
-                      setting().standIn->settingsFile().string()},
+    const char* other = std::getenv("HDW_RUN_BENCH_APP");
+    std::vector<std::string> args = {other ? other : HDW_APP, "--device", device.name, "--home", home.string(),
+                                     "--settings", setting().standIn->settingsFile().string()};
+    if (const char* shots = std::getenv("HDW_RUN_BENCH_SHOTS"))
+        args.insert(args.end(), {"--screenshot", (fs::path(shots) / home.filename()).string() + ".png"});
+    ChildProcess app(args,
                      {.stdoutPath = "/dev/null", .stderrPath = (setting().dir / "app.log").string()});
     std::string window;
     for (int i = 0; i < 200 && window.empty() && !app.ended(); ++i) {
@@ -152,15 +177,19 @@ double scriptedRun(const Device& device, bool busy)
     if (auto eol = window.find('\n'); eol != std::string::npos)
         window.resize(eol);
     if (window.empty())
-        return -1;
+        return {};
     pause(3);  // the launch and the first page
     const double W = device.width, H = device.height;
     for (int page = 0; page < 20; ++page) {
         drag(window, W / 2, H * 0.8, W / 2, H * 0.1);
         pause(0.6);
     }
+    RunFigures figures;
+    figures.peakAfterGrid = statusMb(app.pid(), "VmHWM");
+    figures.rssAfterGrid = statusMb(app.pid(), "VmRSS");
     tap(window, W / 2, H / 2);
     pause(2);
+    figures.peakAfterViewer = statusMb(app.pid(), "VmHWM");
     for (int swipe = 0; swipe < 10; ++swipe) {
         drag(window, W * 0.8, H / 2, W * 0.1, H / 2);
         pause(0.8);
@@ -169,7 +198,8 @@ double scriptedRun(const Device& device, bool busy)
     app.stop();
     std::error_code ignored;
     fs::remove_all(home, ignored);
-    return app.peakRssKb() / 1024.0;
+    figures.peak = app.peakRssKb() / 1024.0;
+    return figures;
 }
 
 void ScriptedRun(benchmark::State& state, Device device, bool busy)
@@ -180,12 +210,15 @@ void ScriptedRun(benchmark::State& state, Device device, bool busy)
     }
     setting();
     for (auto _ : state) {
-        const double peak = scriptedRun(device, busy);
-        if (peak < 0) {
+        const RunFigures run = scriptedRun(device, busy);
+        if (run.peak < 0) {
             state.SkipWithError("no window appeared");
             break;
         }
-        state.counters["peak_rss_MB"] = peak;
+        state.counters["peak_rss_MB"] = run.peak;
+        state.counters["grid_peak_MB"] = run.peakAfterGrid;
+        state.counters["grid_rss_MB"] = run.rssAfterGrid;
+        state.counters["viewer_open_peak_MB"] = run.peakAfterViewer;
     }
 }
 
