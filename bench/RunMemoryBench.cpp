@@ -113,8 +113,8 @@ public:
         for (unsigned i = 0; on && i < std::thread::hardware_concurrency(); ++i) {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                for (volatile unsigned long n = 0;; n = n + 1) {
-                }
+                for (unsigned long n = 0;; ++n)
+                    benchmark::DoNotOptimize(n);
             }
             if (pid > 0)
                 pids_.push_back(pid);
