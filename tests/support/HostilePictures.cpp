@@ -161,6 +161,31 @@ std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std:
     return header(width, height, 8, 6, false) + pngChunk("IDAT", data) + pngChunk("IEND", "");
 }
 
+std::string rgbaPng(std::uint32_t width, std::uint32_t height, const std::string& rgba, bool interlaced)
+{
+    static const std::uint32_t adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const std::uint32_t whole[1][4] = {{0, 0, 1, 1}};
+    std::string raw;
+    for (int i = 0; i < (interlaced ? 7 : 1); ++i) {
+        const std::uint32_t* p = interlaced ? adam7[i] : whole[i];
+        if (width <= p[0] || height <= p[1])
+            continue;  // an empty pass has no rows, not even filter bytes
+        for (std::uint32_t y = p[1]; y < height; y += p[3]) {
+            raw += '\0';
+            for (std::uint32_t x = p[0]; x < width; x += p[2])
+                raw += rgba.substr((static_cast<std::size_t>(y) * width + x) * 4, 4);
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string data(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                 static_cast<uLong>(raw.size())) != Z_OK)
+        throw std::runtime_error("compress");
+    data.resize(size);
+    return header(width, height, 8, 6, interlaced) + pngChunk("IDAT", data) + pngChunk("IEND", "");
+}
+
 std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced)
 {
     std::string png = header(width, height, bitDepth, colourType, interlaced);

@@ -302,6 +302,31 @@ TEST(ImageDecode, PngDataPastTheDeclaredRowsIsNeitherReadNorInflated)
     }
 }
 
+TEST(ImageDecode, PngPixelsLandInPlacePremultipliedInEitherLayout)
+{
+    // Sides that leave some of the seven passes short or empty.
+    for (const auto& [w, h] : {std::pair{13, 11}, std::pair{1, 9}, std::pair{9, 1}}) {
+        std::string rgba;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = (x + y) % 3 == 0 ? 255 : (x + y) % 3 == 1 ? 128 : 0;
+                rgba += {static_cast<char>(x * 17), static_cast<char>(y * 23), static_cast<char>(x * y), static_cast<char>(a)};
+            }
+        for (bool interlaced : {false, true}) {
+            ImagePtr img = Image::decode(testing_support::rgbaPng(w, h, rgba, interlaced));
+            ASSERT_TRUE(img) << w << "x" << h << (interlaced ? " interlaced" : "");
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto* p = reinterpret_cast<const unsigned char*>(rgba.data()) + (y * w + x) * 4;
+                    auto mul = [a = std::uint32_t(p[3])](std::uint32_t c) { return (c * a + 127) / 255; };
+                    const std::uint32_t want = std::uint32_t(p[3]) << 24 | mul(p[0]) << 16 | mul(p[1]) << 8 | mul(p[2]);
+                    ASSERT_TRUE(near(pixel(*img, x, y), want, 1))
+                        << w << "x" << h << (interlaced ? " interlaced" : "") << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(ImageDecode, UncompressedPngsOfEveryLayoutStillDecode)
 {
     // Stored blocks are the largest data an encoder writes: the check must let all of them by.
