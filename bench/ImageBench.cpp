@@ -4,13 +4,18 @@
 #include <sys/resource.h>
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
 #include "bench/BenchPictures.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
+#include "tests/support/HostilePictures.h"
 
 using platform::Image;
 
@@ -140,6 +145,78 @@ void ScaleToScreen(benchmark::State& state)
         benchmark::DoNotOptimize(img->scaledTo({320, 284}));
 }
 BENCHMARK(ScaleToScreen)->Unit(benchmark::kMillisecond);
+
+// Decode and scale as the app runs them: on the decoder's workers, a page of nine at a time,
+// results taken on a real main loop, the pictures kept three pages long as the grid keeps them.
+// Counters per picture: worker_cpu_ms (the worker thread's CPU time for decode and scale) and
+// worker_faults (its minor page faults); page_ms is the wall time for a page of nine. Each job
+// gets its own copy of the bytes, made on this thread, as a download's body is.
+// Arg: 0 the stand-in's 200 x 355 thumbnail, shown at its own size in a phone-4 cell;
+//      1 a 640 x 1136 wallpaper decoded for a viewer page of the same size.
+void DecodeOnWorkers(benchmark::State& state)
+{
+    const bool page = state.range(0) == 1;
+    static const std::string thumbnail = detailedJpeg(200, 355);
+    const std::string& bytes = page ? phoneWallpaperJpeg() : thumbnail;
+    const platform::Size pixels = page ? platform::Size{640, 1136} : kCellPixels;
+    const platform::Size points{pixels.width / kScale, pixels.height / kScale};
+    const std::int64_t limit = Image::screenPixelLimit();
+
+    auto loop = std::make_shared<platform::RunLoop>();
+    platform::RunLoop::installMain(loop);
+    std::atomic<long long> cpuNs{0};
+    std::atomic<long> faults{0};
+    std::vector<platform::ImagePtr> shown(27);
+    std::size_t next = 0;
+    long pictures = 0;
+    double wallSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int arrived = 0;
+        std::vector<std::shared_ptr<platform::ImageDecoder::Job>> jobs;
+        for (int i = 0; i < 9; ++i)
+            jobs.push_back(platform::ImageDecoder::start(
+                [bytes = std::string(bytes), pixels, points, limit, &cpuNs, &faults] {
+                    timespec t0{}, t1{};
+                    rusage r0{}, r1{};
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+                    getrusage(RUSAGE_THREAD, &r0);
+                    auto picture = Image::decode(bytes, kScale, pixels, limit);
+                    if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height))
+                        picture = picture->scaledTo(points);
+                    getrusage(RUSAGE_THREAD, &r1);
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+                    cpuNs += (t1.tv_sec - t0.tv_sec) * 1000000000LL + (t1.tv_nsec - t0.tv_nsec);
+                    faults += r1.ru_minflt - r0.ru_minflt;
+                    return picture;
+                },
+                [&](platform::ImagePtr picture) {
+                    shown[next] = std::move(picture);
+                    next = (next + 1) % shown.size();
+                    ++arrived;
+                }));
+        loop->runUntil([&] { return arrived == 9; }, 30);
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pictures += 9;
+    }
+    state.counters["worker_cpu_ms"] = cpuNs.load() / 1e6 / static_cast<double>(pictures);
+    state.counters["worker_faults"] = static_cast<double>(faults.load()) / static_cast<double>(pictures);
+    state.counters["page_ms"] = 1e3 * wallSeconds / static_cast<double>(state.iterations());
+    shown.clear();
+    platform::RunLoop::installMain(nullptr);
+}
+BENCHMARK(DecodeOnWorkers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A PNG within every limit whose data inflates far past its rows: 1400 x 1400 RGBA (under the
+// thumbnail's 2 megapixels) with 5 MB of data that holds about 5 GB of zeros.
+void PngWithDataPastItsRows(benchmark::State& state)
+{
+    static const std::string bomb = testing_support::pngWithZerosPastRows(1400, 1400, 5ull << 30, true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Image::decode(bomb, 1, std::nullopt, 2'000'000));
+    state.counters["data_MB"] = static_cast<double>(bomb.size()) / (1 << 20);
+}
+BENCHMARK(PngWithDataPastItsRows)->Unit(benchmark::kMillisecond);
 
 void PngEncode(benchmark::State& state)
 {

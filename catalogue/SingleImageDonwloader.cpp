@@ -36,6 +36,28 @@ private:
     std::weak_ptr<SingleImageDonwloader> page_;
 };
 
+// Decoded at no more than the page's pixel size: a wallpaper larger than the screen would only
+// cost memory.
+platform::ImagePtr decodeForPage(const std::string& bytes, double scale, platform::Size pixels, std::int64_t limit)
+{
+    auto picture = platform::Image::decode(bytes, scale, pixels, limit);
+    if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
+        // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
+        // sharing and the editor take this picture as it is.
+        const double f = std::min(pixels.width / picture->pixelWidth(), pixels.height / picture->pixelHeight());
+        const double w = std::max(1.0, std::round(picture->pixelWidth() * f));
+        const double h = std::max(1.0, std::round(picture->pixelHeight() * f));
+        picture = picture->scaledTo({w / picture->scale(), h / picture->scale()});
+    }
+    return picture;
+}
+
+platform::Size pagePixels(platform::Size page)
+{
+    const double scale = platform::Screen::scale();
+    return {std::ceil(page.width * scale), std::ceil(page.height * scale)};
+}
+
 }  // namespace
 
 SingleImageDonwloader::SingleImageDonwloader(platform::Rect frame) : View(frame) {}
@@ -105,36 +127,94 @@ void SingleImageDonwloader::connection_didReceiveResponse(int statusCode)
 void SingleImageDonwloader::connectionDidFinishLoading(std::string body)
 {
     dropConnection();
-    const double scale = platform::Screen::scale();
-    const platform::Size page = bounds().size;
-    const platform::Size pixels{std::ceil(page.width * scale), std::ceil(page.height * scale)};
+    const platform::Size pixels = pagePixels(bounds().size);
     if (body.empty() || pixels.width <= 0 || pixels.height <= 0) {
         showDecoded(nullptr);
         return;
     }
-    // Decoded off the main thread at no more than the page's pixel size: a wallpaper larger than
-    // the screen would only cost memory while several pages stay alive. The page stays loading
-    // until the picture is in.
+    decode(std::make_shared<const std::string>(std::move(body)), true);
+}
+
+// Off the main thread. The first decode decides whether the page loaded; the page stays loading
+// until then. A later one only brings back the pixels.
+void SingleImageDonwloader::decode(std::shared_ptr<const std::string> bytes, bool first)
+{
+    const double scale = platform::Screen::scale();
+    const platform::Size pixels = pagePixels(bounds().size);
     const std::int64_t limit = platform::Image::screenPixelLimit();
     std::weak_ptr<View> weak = weak_from_this();
     decoding_ = platform::ImageDecoder::start(
-        [bytes = std::move(body), scale, pixels, limit]() {
-            auto picture = platform::Image::decode(bytes, scale, pixels, limit);
-            if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
-                // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
-                // sharing and the editor take this picture as it is.
-                const double f =
-                    std::min(pixels.width / picture->pixelWidth(), pixels.height / picture->pixelHeight());
-                const double w = std::max(1.0, std::round(picture->pixelWidth() * f));
-                const double h = std::max(1.0, std::round(picture->pixelHeight() * f));
-                picture = picture->scaledTo({w / picture->scale(), h / picture->scale()});
-            }
-            return picture;
-        },
-        [weak](platform::ImagePtr picture) {
-            if (auto self = std::static_pointer_cast<SingleImageDonwloader>(weak.lock()))
+        [bytes, scale, pixels, limit] { return decodeForPage(*bytes, scale, pixels, limit); },
+        [weak, bytes, first](platform::ImagePtr picture) {
+            auto self = std::static_pointer_cast<SingleImageDonwloader>(weak.lock());
+            if (!self)
+                return;
+            if (picture)
+                self->bytes_ = bytes;
+            if (first) {
                 self->showDecoded(std::move(picture));
+                return;
+            }
+            self->decoding_.reset();
+            if (auto view = self->pictureView(); view && picture && !view->image()) {
+                self->decoded_ = picture;
+                view->setImage(std::move(picture));
+            }
         });
+}
+
+std::shared_ptr<platform::ImageView> SingleImageDonwloader::pictureView() const
+{
+    if (imageLoadingType_ != kLoaded)
+        return nullptr;
+    for (const auto& sub : subviews())
+        if (sub->isMemberOf<platform::ImageView>())
+            return std::static_pointer_cast<platform::ImageView>(sub);
+    return nullptr;
+}
+
+void SingleImageDonwloader::setKeepsPixels(bool keep)
+{
+    if (keep == keepsPixels_)
+        return;
+    keepsPixels_ = keep;
+    auto view = pictureView();
+    if (!view || !bytes_)
+        return;
+    if (keep) {
+        restorePixels();
+        return;
+    }
+    if (auto decoding = std::move(decoding_))
+        decoding->cancel();
+    if (view->image() && view->image() == decoded_.lock())
+        view->setImage(nullptr);
+}
+
+void SingleImageDonwloader::restorePixels()
+{
+    auto view = pictureView();
+    if (view && !view->image() && bytes_ && !decoding_)
+        decode(bytes_, false);
+}
+
+platform::ImagePtr SingleImageDonwloader::picture()
+{
+    auto view = pictureView();
+    if (!view)
+        return nullptr;
+    if (!view->image() && bytes_) {
+        // Asked for before the worker brought the pixels back: decode here, once.
+        if (auto decoding = std::move(decoding_))
+            decoding->cancel();
+        auto picture = decodeForPage(*bytes_, platform::Screen::scale(), pagePixels(bounds().size),
+                                     platform::Image::screenPixelLimit());
+        decoded_ = picture;
+        if (keepsPixels_)
+            view->setImage(picture);
+        return picture;
+    }
+    return view->image();
 }
 
 void SingleImageDonwloader::showDecoded(platform::ImagePtr picture)
@@ -147,7 +227,8 @@ void SingleImageDonwloader::showDecoded(platform::ImagePtr picture)
     }
     imageLoadingType_ = kLoaded;
     dropSpinner();
-    showPicture(std::move(picture));
+    decoded_ = picture;
+    showPicture(keepsPixels_ ? std::move(picture) : nullptr);
     tellDelegate();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/UrlConnection.h"
 #include "platform/graphics/ImageDecoder.h"
 #include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
 // One page of the full-screen viewer: loads one wallpaper, shows a spinner meanwhile, then the
@@ -43,6 +44,15 @@ public:
     // Stops a running download or decode; the delegate then hears nothing.
     void cancelDownload();
 
+    // Whether the page keeps its picture's pixels. A page the viewer cannot show next lets them go
+    // and keeps only the downloaded bytes (a small part of the pixels' size); kept again, it
+    // decodes them anew off the main thread. Its loading state does not change.
+    void setKeepsPixels(bool keep);
+    bool keepsPixels() const { return keepsPixels_; }
+    // The picture shown or, while the pixels are let go or being decoded anew, decoded now from
+    // the bytes. Null while loading or after a failure (the error picture is not the page's).
+    platform::ImagePtr picture();
+
     // The error picture for the device the app runs as.
     static std::string loadingErrorPictureName();
 
@@ -59,10 +69,18 @@ private:
     void showDecoded(platform::ImagePtr picture);
     void showPicture(platform::ImagePtr picture);
     void tellDelegate();
+    std::shared_ptr<platform::ImageView> pictureView() const;
+    void decode(std::shared_ptr<const std::string> bytes, bool first);
+    void restorePixels();
 
     std::shared_ptr<platform::UrlConnection> connection_;
     std::shared_ptr<platform::ImageDecoder::Job> decoding_;
     std::weak_ptr<SingleImageDownloaderDelegate> delegate_;
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     int imageLoadingType_ = kLoading;
+    bool keepsPixels_ = true;
+    // The downloaded picture, once it decoded: its pixels can be made again from it.
+    std::shared_ptr<const std::string> bytes_;
+    // The pixels this page decoded, as shown; an edited picture put in their place is kept.
+    std::weak_ptr<platform::Image> decoded_;
 };

@@ -286,6 +286,7 @@ void SinglePageViewer::loadSinglePageFirstTime()
         singleImageDonwloaderWithPageNumber(c - 1);
     if (c + 1 < pageCount())
         singleImageDonwloaderWithPageNumber(c + 1);
+    keepPixelsNear(c);
     favsButtonStatusSet(c);
 }
 
@@ -297,6 +298,7 @@ void SinglePageViewer::singleImageDonwloaderWithPageNumber(int index)
     auto page = std::make_shared<SingleImageDonwloader>(Rect{index * W, 0, W, H});
     page->setDelegate(std::static_pointer_cast<SinglePageViewer>(shared_from_this()));
     page->setTag(index);
+    page->setKeepsPixels(std::abs(index - currentVisitPageNUmber_) <= 1);
     page->loadImageFromURL(JsonValue::textValue(JsonValue::member(imageList_[std::size_t(index)], "large_link")));
     singlePageScrollView_->addSubview(page);
     singlePageScrollView_->bringSubviewToFront(page.get());
@@ -360,12 +362,16 @@ void SinglePageViewer::removeImageView_scrollType(int page, int direction)
 platform::ImagePtr SinglePageViewer::getSingleImage() const
 {
     auto page = pageView(currentVisitPageNUmber_);
-    if (!page)
-        return nullptr;
-    for (const auto& sub : page->subviews())
-        if (sub->isMemberOf<platform::ImageView>())
-            return std::static_pointer_cast<platform::ImageView>(sub)->image();
-    return nullptr;
+    return page ? page->picture() : nullptr;
+}
+
+void SinglePageViewer::keepPixelsNear(int page)
+{
+    if (!singlePageScrollView_)
+        return;
+    for (const auto& sub : singlePageScrollView_->subviews())
+        if (auto pageView = std::dynamic_pointer_cast<SingleImageDonwloader>(sub))
+            pageView->setKeepsPixels(std::abs(pageView->tag() - page) <= 1);
 }
 
 int SinglePageViewer::iamgeLoadingStatus() const
@@ -423,6 +429,7 @@ void SinglePageViewer::scrollViewDidEndScrollingAnimation(platform::ScrollView& 
         singleImageDonwloaderWithPageNumber(p);
     if (singlePageScrollView_ && singlePageScrollView_->subviews().size() >= std::size_t(kTrimAtSubviews))
         removeImageView_scrollType(p, SinglePageScrollType_);
+    keepPixelsNear(p);
     favsButtonStatusSet(p);
 }
 

@@ -102,6 +102,9 @@ public:
     std::shared_ptr<SingleImageDonwloader> pageView(int index) const;
     // The current page's picture; null while it loads or when there is no page.
     platform::ImagePtr getSingleImage() const;
+    // Only the page shown and its two neighbours, the pages a swipe can bring, keep their
+    // pixels; the others keep their downloaded bytes (a tablet page's pixels are 12 MB).
+    void keepPixelsNear(int page);
     // 0 loading, 1 loaded, 2 failed (the current page's state), 3 no page.
     int iamgeLoadingStatus() const;
 

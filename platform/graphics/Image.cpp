@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <malloc.h>
+#include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -25,7 +26,13 @@ std::optional<double> gScreenScale;
 // Pictures come and go in buffers of a few hundred KB to a few MB. By default the C library maps
 // each such buffer afresh, or gives the heap's top back once one is freed, so every decode faults
 // its pages in again (a third of a thumbnail's time). Set at start-up: keep them for reuse.
+//
+// One heap for every thread: a picture is made on a decoder's worker and freed on the main thread.
+// With a heap per thread, each heap keeps what is freed into it for its own next use, so the
+// process holds several heaps' worth of free pages, and a worker's next picture takes fresh pages
+// rather than those the main thread just let go.
 [[maybe_unused]] const bool gAllocatorKeepsPictureBuffers = [] {
+    mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 8 << 20);
     return true;
@@ -122,21 +129,6 @@ std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::o
     return image;
 }
 
-struct ReadCursor {
-    const std::string* bytes;
-    std::size_t pos;
-};
-
-cairo_status_t readFromString(void* closure, unsigned char* data, unsigned int length)
-{
-    auto* c = static_cast<ReadCursor*>(closure);
-    if (c->bytes->size() - c->pos < length)
-        return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, c->bytes->data() + c->pos, length);
-    c->pos += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 std::uint32_t bigEndian32(const std::string& b, std::size_t at)
 {
     auto u = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])); };
@@ -230,35 +222,122 @@ bool pngHeaderFits(const std::string& bytes, std::int64_t maxPixels)
     return raw != 0 && pngChunksFit(bytes, pngDataAllowance(raw));
 }
 
+// Reading stops once the last declared row is in: libpng would otherwise inflate whatever the
+// data chunks still hold (to check the stream's end), and a few MB of zeros inflate to gigabytes.
+// Rows are written by the row hook, converted to premultiplied ARGB32 on the way; the last one
+// ends the read by a long jump out of libpng, before it asks for anything past the rows.
+struct PngRead {
+    Image* image = nullptr;
+    const std::string* bytes = nullptr;
+    std::size_t pos = 0;
+    int lastPass = 0;      // the pass and row of the last row libpng hands over
+    std::uint32_t lastRow = 0;
+    bool interlaced = false;
+    volatile bool complete = false;  // read after the jump back
+};
+
+// Adam7's passes: origin and step of each, in x and y.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
+
+void pngReadBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (r->complete || r->bytes->size() - r->pos < length)
+        png_error(png, "no more data");
+    std::memcpy(data, r->bytes->data() + r->pos, length);
+    r->pos += length;
+}
+
+void pngTakeRow(png_structp png, png_row_infop info, png_bytep rgba)
+{
+    auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
+    const bool interlaced = r->interlaced;
+    const int pass = interlaced ? png_get_current_pass_number(png) : 0;
+    const std::uint32_t y = png_get_current_row_number(png);
+    const int x0 = interlaced ? kAdam7[pass][0] : 0, dx = interlaced ? kAdam7[pass][2] : 1;
+    if (pass < 0 || pass > 6 || y >= static_cast<std::uint32_t>(r->image->pixelHeight()))
+        png_error(png, "row outside the picture");
+    auto* row = reinterpret_cast<std::uint32_t*>(r->image->mutableData() + static_cast<std::size_t>(y) * r->image->stride());
+    const std::uint32_t w = static_cast<std::uint32_t>(r->image->pixelWidth());
+    for (std::uint32_t i = 0, x = static_cast<std::uint32_t>(x0); i < info->width && x < w; ++i, x += dx) {
+        const png_bytep p = rgba + 4 * static_cast<std::size_t>(i);
+        const std::uint32_t a = p[3];
+        auto mul = [a](std::uint32_t c) {  // c * a / 255, rounded
+            const std::uint32_t t = c * a + 0x80;
+            return (t + (t >> 8)) >> 8;
+        };
+        row[x] = a == 0xFF ? 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]
+                           : a << 24 | mul(p[0]) << 16 | mul(p[1]) << 8 | mul(p[2]);
+    }
+    if (pass == r->lastPass && y == r->lastRow) {
+        r->complete = true;
+        png_longjmp(png, 2);
+    }
+}
+
 std::shared_ptr<Image> decodePng(const std::string& bytes, double scale, std::int64_t maxPixels)
 {
     if (!pngHeaderFits(bytes, maxPixels))
         return nullptr;
-    const std::int64_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
+    const std::uint32_t w = bigEndian32(bytes, 16), h = bigEndian32(bytes, 20);
+    const bool interlaced = bytes[28] != 0;
 
-    ReadCursor cursor{&bytes, 0};
-    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromString, &cursor);
-    std::shared_ptr<Image> image;
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(surface);
-        int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);
-        if (sw == w && sh == h) {
-            image = std::make_shared<Image>(sw, sh, scale);
-            // Cairo reads every PNG colour type into ARGB32 or RGB24; both are 4 bytes a pixel.
-            const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-            const int srcStride = cairo_image_surface_get_stride(surface);
-            const unsigned char* src = cairo_image_surface_get_data(surface);
-            for (int y = 0; y < sh; ++y) {
-                std::uint8_t* row = image->mutableData() + static_cast<std::size_t>(y) * image->stride();
-                std::memcpy(row, src + static_cast<std::size_t>(y) * srcStride, static_cast<std::size_t>(sw) * 4);
-                if (opaque)
-                    for (int x = 0; x < sw; ++x)
-                        reinterpret_cast<std::uint32_t*>(row)[x] |= 0xFF000000u;
-            }
+    auto image = std::make_shared<Image>(static_cast<int>(w), static_cast<int>(h), scale, Image::Pixels::Uninitialised);
+    PngRead read;
+    read.image = image.get();
+    read.bytes = &bytes;
+    read.interlaced = interlaced;
+    // The last row handed over: the last row of the last pass that has pixels.
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const std::uint32_t x0 = interlaced ? kAdam7[pass][0] : 0, y0 = interlaced ? kAdam7[pass][1] : 0;
+        const std::uint32_t dy = interlaced ? kAdam7[pass][3] : 1;
+        if (w > x0 && h > y0) {
+            read.lastPass = pass;
+            read.lastRow = y0 + (h - 1 - y0) / dy * dy;
         }
     }
-    cairo_surface_destroy(surface);
-    return image;
+
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngWarning);
+    if (!png)
+        return nullptr;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    // Nothing with a destructor lives between here and the jumps back.
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &read, pngReadBytes);
+        png_read_info(png, info);
+        const int colourType = png_get_color_type(png, info);
+        if (colourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_palette_to_rgb(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+            png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_set_tRNS_to_alpha(png);
+        png_set_strip_16(png);
+        png_set_packing(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+            png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (interlaced)
+            png_set_interlace_handling(png);
+        png_set_read_user_transform_fn(png, pngTakeRow);
+        png_read_update_info(png, info);
+        if (png_get_rowbytes(png, info) != static_cast<png_size_t>(w) * 4)
+            png_error(png, "unexpected layout");
+        // The rows go to the hook only; libpng's own buffer is one row.
+        for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass)
+            for (std::uint32_t y = 0; y < h; ++y)
+                png_read_row(png, nullptr, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read.complete ? image : nullptr;
 }
 
 // A Cairo surface over an image's pixels (no copy). The image must outlive it.

@@ -18,6 +18,7 @@ struct ImageDecoder::JobState {
     ImagePtr result;       // written by the worker before it hands the job back
     std::weak_ptr<Clock> loop;  // the main loop's clock at the start: results go to that loop only
     std::uint64_t order = 0;    // when it was started, among all jobs
+    bool virtualTime = false;   // the loop takes results only when a test turns it
     std::atomic<bool> cancelled{false};
 };
 
@@ -39,6 +40,61 @@ bool refusing()
     return loop && loop == RunLoop::main().sharedClock();
 }
 
+// What decoded results may hold while they wait for the main thread: a worker starts no new job
+// past it. A late main thread (a busy machine) would otherwise find a pile of pictures, each as
+// large as the screen, waiting for it.
+constexpr std::size_t kWaitingBytesBudget = 8u << 20;
+
+// The bytes of results that wait. Shared with what holds a result on its way (a post on the loop
+// may outlive the workers at exit).
+class WaitingResults {
+public:
+    void add(std::size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        bytes_ += bytes;
+    }
+    void remove(std::size_t bytes)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            bytes_ -= bytes;
+        }
+        below_.notify_all();
+    }
+    // Blocks while the budget is spent; false once stopped.
+    bool waitForRoom()
+    {
+        std::unique_lock lock(mutex_);
+        below_.wait(lock, [this] { return stopped_ || bytes_ < kWaitingBytesBudget; });
+        return !stopped_;
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        below_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable below_;
+    std::size_t bytes_ = 0;
+    bool stopped_ = false;
+};
+
+// Held by a result from its worker's end until its callback has run or been dropped.
+struct WaitingResult {
+    WaitingResult(std::shared_ptr<WaitingResults> all, std::size_t n) : results(std::move(all)), bytes(n) {}
+    ~WaitingResult() { results->remove(bytes); }
+    WaitingResult(const WaitingResult&) = delete;
+    WaitingResult& operator=(const WaitingResult&) = delete;
+    std::shared_ptr<WaitingResults> results;
+    std::size_t bytes;
+};
+
 class Workers : public IoSource {
 public:
     explicit Workers(unsigned count)
@@ -53,6 +109,7 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
+        waiting_->stop();
         wake_.notify_all();
         for (std::thread& t : threads_)
             t.join();
@@ -60,6 +117,7 @@ public:
 
     void add(std::shared_ptr<State> job)
     {
+        job->virtualTime = RunLoop::main().clock().isVirtual();
         {
             std::lock_guard lock(mutex_);
             job->order = started_++;
@@ -109,11 +167,13 @@ public:
         }
         const std::shared_ptr<Clock> clock = loop.sharedClock();
         for (auto& job : done) {
+            // The result counts as waiting until its callback has run or been dropped.
+            auto waiting = std::make_shared<WaitingResult>(waiting_, resultBytes(*job));
             // A job started on a loop that has gone (an earlier test's) reports to nobody.
             if (job->loop.lock() != clock)
                 continue;
             loop.post(
-                [job] {
+                [job, waiting] {
                     if (job->cancelled.load())
                         return;
                     ImageDecoder::Done callback = std::move(job->done);
@@ -126,6 +186,11 @@ public:
     }
 
 private:
+    static std::size_t resultBytes(const State& job)
+    {
+        return job.result ? static_cast<std::size_t>(job.result->stride()) * job.result->pixelHeight() : 0;
+    }
+
     void run()
     {
         for (;;) {
@@ -135,6 +200,16 @@ private:
                 wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_)
                     return;
+                if (!queue_.front()->virtualTime) {
+                    lock.unlock();
+                    if (!waiting_->waitForRoom())
+                        return;
+                    lock.lock();
+                    if (stopping_)
+                        return;
+                    if (queue_.empty())
+                        continue;
+                }
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -149,6 +224,7 @@ private:
             work = nullptr;  // the bytes go here, off the main thread
             {
                 std::lock_guard lock(mutex_);
+                waiting_->add(resultBytes(*job));
                 finishedJobs_.push_back(std::move(job));
             }
             finished_.notify_all();
@@ -162,6 +238,7 @@ private:
     std::deque<std::shared_ptr<State>> queue_;
     std::deque<std::shared_ptr<State>> finishedJobs_;
     std::size_t inFlight_ = 0;  // queued, running or finished but not yet handed to the loop
+    const std::shared_ptr<WaitingResults> waiting_ = std::make_shared<WaitingResults>();
     std::uint64_t started_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;  // last: they start once everything above exists

@@ -18,6 +18,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -207,6 +208,48 @@ TEST_F(ViewerTest, SettlingCountsAViewMakesThePageAndTrimsFarPagesBehindAtTenPag
     ASSERT_EQ(viewer->impressionArray().size(), 3u);
     EXPECT_EQ(viewer->impressionArray()[0]["id"], "108");
     EXPECT_EQ(viewer->impressionArray()[2]["id"], "112");
+}
+
+TEST_F(ViewerTest, OnlyThePagesASwipeCanShowKeepTheirPixels)
+{
+    auto viewer = open(wallpapers(50), 0);
+    for (int i : {0, 1, 2, 3, 4, 5})
+        finish(i);  // pages 0..6, all made by the chain; 0..5 loaded
+    auto pictureView = [&](int i) -> std::shared_ptr<platform::ImageView> {
+        for (const auto& sub : viewer->pageView(i)->subviews())
+            if (sub->isMemberOf<platform::ImageView>())
+                return std::static_pointer_cast<platform::ImageView>(sub);
+        return nullptr;
+    };
+    auto withPixels = [&] {
+        std::set<int> kept;
+        for (int i : pages(*viewer))
+            if (auto view = pictureView(i); view && view->image())
+                kept.insert(i);
+        return kept;
+    };
+    EXPECT_EQ(withPixels(), (std::set<int>{0, 1}));
+    for (int i : {2, 3, 4, 5})
+        EXPECT_EQ(viewer->pageView(i)->imageLoadingType(), SingleImageDonwloader::kLoaded) << i;
+
+    // The page an edit replaced keeps the edit wherever the viewer goes.
+    auto edited = std::make_shared<platform::Image>(8, 8, 1);
+    pictureView(1)->setImage(edited);
+
+    settleAt(*viewer, 3);
+    // Asked for before the worker brought the pixels back: the picture is there all the same.
+    ASSERT_TRUE(viewer->getSingleImage());
+    EXPECT_EQ(viewer->getSingleImage()->pixelWidth(), 64);
+    runUntilIdle();
+    EXPECT_EQ(withPixels(), (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(pictureView(1)->image(), edited);
+
+    settleAt(*viewer, 5);
+    runUntilIdle();
+    EXPECT_EQ(withPixels(), (std::set<int>{1, 4, 5}));  // page 6 is still loading
+    finish(6);
+    EXPECT_EQ(withPixels(), (std::set<int>{1, 4, 5, 6}));
+    EXPECT_EQ(viewer->pageView(6)->imageLoadingType(), SingleImageDonwloader::kLoaded);
 }
 
 // The share button opens its sheet in any case; its choices ask the gate (SinglePageViewerSharingTest).

@@ -118,6 +118,74 @@ std::string pngBomb(std::size_t zeroBytes)
            pngChunk("IEND", "");
 }
 
+std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std::uint64_t extraZeros, bool ended)
+{
+    // After a full flush deflate starts afresh, so every further megabyte of zeros compresses to
+    // the same bytes: deflate two, then repeat the second instead of compressing gigabytes.
+    constexpr std::size_t kPiece = 1 << 20;
+    const std::uint64_t total = rawBytes(width, height, 8, 6, false) + extraZeros;
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("deflateInit");
+    const std::string zeros(kPiece, '\0');
+    auto feed = [&](std::size_t n, int flush) {
+        std::string out;
+        char buffer[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        return out;
+    };
+    std::string data;
+    std::uint64_t left = total;
+    std::string repeated;
+    for (int i = 0; left >= kPiece; ++i, left -= kPiece) {
+        if (i < 2)
+            data += repeated = feed(kPiece, Z_FULL_FLUSH);
+        else
+            data += repeated;
+    }
+    data += feed(static_cast<std::size_t>(left), Z_FULL_FLUSH);
+    if (ended) {
+        data += feed(0, Z_FINISH);
+        // The checksum of `total` zeros, in place of the one over what was compressed.
+        const std::uint32_t adler = static_cast<std::uint32_t>(total % 65521) << 16 | 1;
+        putBigEndian32(data, data.size() - 4, adler);
+    }
+    deflateEnd(&z);
+    return header(width, height, 8, 6, false) + pngChunk("IDAT", data) + pngChunk("IEND", "");
+}
+
+std::string rgbaPng(std::uint32_t width, std::uint32_t height, const std::string& rgba, bool interlaced)
+{
+    static const std::uint32_t adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    static const std::uint32_t whole[1][4] = {{0, 0, 1, 1}};
+    std::string raw;
+    for (int i = 0; i < (interlaced ? 7 : 1); ++i) {
+        const std::uint32_t* p = interlaced ? adam7[i] : whole[i];
+        if (width <= p[0] || height <= p[1])
+            continue;  // an empty pass has no rows, not even filter bytes
+        for (std::uint32_t y = p[1]; y < height; y += p[3]) {
+            raw += '\0';
+            for (std::uint32_t x = p[0]; x < width; x += p[2])
+                raw += rgba.substr((static_cast<std::size_t>(y) * width + x) * 4, 4);
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string data(size, '\0');
+    if (compress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                 static_cast<uLong>(raw.size())) != Z_OK)
+        throw std::runtime_error("compress");
+    data.resize(size);
+    return header(width, height, 8, 6, interlaced) + pngChunk("IDAT", data) + pngChunk("IEND", "");
+}
+
 std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced)
 {
     std::string png = header(width, height, bitDepth, colourType, interlaced);

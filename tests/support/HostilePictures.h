@@ -18,6 +18,12 @@ void setPngSides(std::string& png, std::uint32_t width, std::uint32_t height);
 std::string flatPng(std::uint32_t width, std::uint32_t height, bool alpha);
 // Declares 1 x 1 (RGBA), and its one data chunk inflates to `zeroBytes` zeros.
 std::string pngBomb(std::size_t zeroBytes);
+// Declares width x height RGBA, all zero; its data stream goes on past the rows with `extraZeros`
+// more zeros (a gigabyte takes about a megabyte) and then ends, or with `ended` false stops there
+// with no end, as if the rest were never sent.
+std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std::uint64_t extraZeros, bool ended);
+// An 8-bit RGBA PNG of the given pixels (R, G, B, A bytes, row by row), Adam7-interlaced or not.
+std::string rgbaPng(std::uint32_t width, std::uint32_t height, const std::string& rgba, bool interlaced);
 // All pixels zero, its data stored uncompressed: the largest data an encoder writes.
 std::string storedPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, bool interlaced);
 

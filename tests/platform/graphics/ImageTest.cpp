@@ -277,6 +277,56 @@ TEST(ImageDecode, PngImageDataBeyondWhatItsHeaderNeedsIsRefused)
     EXPECT_TRUE(Image::decode(honest));
 }
 
+TEST(ImageDecode, PngDataPastTheDeclaredRowsIsNeitherReadNorInflated)
+{
+    // Within the data allowance, a stream can still hold far more than its rows: reading stops at
+    // the last row, so the cost is the declared size's. Cut off past the rows, the stream would
+    // fail the reader only if it went on reading.
+    struct Case {
+        const char* what;
+        std::uint64_t extraZeros;
+        bool ended;
+    } cases[] = {
+        {"ends with the rows", 0, true},
+        {"128 MB of zeros past the rows", 128u << 20, true},
+        {"cut off after 128 MB of zeros past the rows", 128u << 20, false},
+        {"cut off right after the rows", 0, false},
+    };
+    for (const auto& c : cases) {
+        ImagePtr img = Image::decode(testing_support::pngWithZerosPastRows(300, 200, c.extraZeros, c.ended), 1,
+                                     std::nullopt, Image::thumbnailPixelLimit());
+        ASSERT_TRUE(img) << c.what;
+        EXPECT_EQ(img->pixelWidth(), 300) << c.what;
+        EXPECT_EQ(img->pixelHeight(), 200) << c.what;
+        EXPECT_EQ(pixel(*img, 299, 199), 0u) << c.what;
+    }
+}
+
+TEST(ImageDecode, PngPixelsLandInPlacePremultipliedInEitherLayout)
+{
+    // Sides that leave some of the seven passes short or empty.
+    for (const auto& [w, h] : {std::pair{13, 11}, std::pair{1, 9}, std::pair{9, 1}}) {
+        std::string rgba;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = (x + y) % 3 == 0 ? 255 : (x + y) % 3 == 1 ? 128 : 0;
+                rgba += {static_cast<char>(x * 17), static_cast<char>(y * 23), static_cast<char>(x * y), static_cast<char>(a)};
+            }
+        for (bool interlaced : {false, true}) {
+            ImagePtr img = Image::decode(testing_support::rgbaPng(w, h, rgba, interlaced));
+            ASSERT_TRUE(img) << w << "x" << h << (interlaced ? " interlaced" : "");
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const auto* p = reinterpret_cast<const unsigned char*>(rgba.data()) + (y * w + x) * 4;
+                    auto mul = [a = std::uint32_t(p[3])](std::uint32_t c) { return (c * a + 127) / 255; };
+                    const std::uint32_t want = std::uint32_t(p[3]) << 24 | mul(p[0]) << 16 | mul(p[1]) << 8 | mul(p[2]);
+                    ASSERT_TRUE(near(pixel(*img, x, y), want, 1))
+                        << w << "x" << h << (interlaced ? " interlaced" : "") << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(ImageDecode, UncompressedPngsOfEveryLayoutStillDecode)
 {
     // Stored blocks are the largest data an encoder writes: the check must let all of them by.
