@@ -816,7 +816,8 @@ TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
 {
     SilentServer endpoint([](int, int) { return SilentServer::kNow; });
     // Pictures end one by one, as they do in a grid: the last ones end with few loads in flight.
-    SilentServer pictures([](int connection, int) { return 0.02 * connection; });
+    // Each is in flight long enough for all six to be sent side by side, on connections of their own.
+    SilentServer pictures([](int connection, int) { return 0.2 + 0.02 * connection; });
     auto call = [&] {
         UrlRequest r;
         r.url = "http://127.0.0.1:" + std::to_string(endpoint.port()) + "/";
