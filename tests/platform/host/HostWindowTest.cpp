@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextLayout.h"
 #include "tests/platform/host/OutsideClient.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestLoop.h"
@@ -216,6 +217,9 @@ TEST_F(HostWindowTest, RefusesToRunUnseenWhenNoDisplayCanBeReached)
         // Asked for by name, an invisible window is what the user wants.
         {nullptr, "offscreen", 0, ""},
     };
+    // The fonts load on a thread of their own that reads the environment; setenv beside it is a
+    // race. Measuring text waits until they are in.
+    (void)TextLayout("x", Font{}).size();
     unsetenv("WAYLAND_DISPLAY");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.display ? c.display : "no DISPLAY") + ", driver " + (c.driver ? c.driver : "unset"));
