@@ -43,10 +43,11 @@ constexpr double kOpeningWait = 0.002;
 // process ends within a second and a half of being asked to.
 constexpr double kTerminationGrace = 1.0;
 constexpr double kGraceStep = 0.05;
-// The first frame costs tens of milliseconds (fresh pages, the window's first present): while the
-// launch's loads are in flight, or what they delivered is still to run, it waits up to this long
-// after the window came, so that a reply has its follow-up requests (the thumbnails) sent at once,
-// not after the frame.
+// The first frame costs tens of milliseconds (fresh pages, the window's first present): while an
+// endpoint call (a POST) is in flight, or what a reply delivered is still to run, it waits up to
+// this long after the window came, so that a reply has its follow-up requests (the thumbnails) sent
+// at once, not after the frame. Pictures in flight do not hold it: they would only move the frame's
+// cost to after they arrive.
 constexpr double kFirstFrameHold = 0.1;
 
 // The window's library sets the process's locale from the environment for a moment while it
@@ -162,8 +163,12 @@ int Host::run()
     double frameDue = 0;
     double windowCame = -1;
     auto firstFrameHeld = [&] {
-        return !frame_ && (loop.hasIoInFlight() || loop.nextDueIn() == 0) &&
-               secondsNow() < windowCame + kFirstFrameHold;
+        if (frame_ || secondsNow() >= windowCame + kFirstFrameHold)
+            return false;
+        if (loop.nextDueIn() == 0)
+            return true;
+        const auto running = UrlLoader::current().runningConnections();
+        return std::any_of(running.begin(), running.end(), [](const auto& c) { return c->request().method == "POST"; });
     };
 
     while (!quitRequested_ && !loop.quitRequested()) {
