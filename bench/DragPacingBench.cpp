@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/StandInProcess.h"
 
@@ -42,13 +43,6 @@ constexpr auto kMotionEvery = std::chrono::milliseconds(16);
 constexpr int kStepsEachWay = 30;
 constexpr int kStepPixels = 5;
 constexpr int kDrags = 6;
-
-long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // What the probe reports, collected on a thread of its own while the drags run.
 class ProbeLog {
@@ -122,14 +116,6 @@ bool findWindow(Display* d, int* x, int* y, int* w, int* h)
     return found;
 }
 
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
-
 double loadAverage()
 {
     double load = -1;
@@ -151,12 +137,8 @@ void GridDrag(benchmark::State& state)
             XCloseDisplay(display);
         return;
     }
-    char pattern[] = "/tmp/hdw-drag-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        state.SkipWithError("no scratch folder");
-        return;
-    }
-    const fs::path dir = pattern;
+    const ScratchFolder scratch("hdw-drag-bench");
+    const fs::path dir = scratch.path();
     {
         testing_support::StandInProcess standIn(dir / "stand-in", kKey);
         int fds[2];
@@ -227,8 +209,6 @@ void GridDrag(benchmark::State& state)
         }
     }
     XCloseDisplay(display);
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 BENCHMARK(GridDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
 

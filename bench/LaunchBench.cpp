@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/PropertyList.h"
 #include "services/ZovuruAsyncData.h"
@@ -44,36 +45,20 @@ constexpr int kFirstPage = 9;
 constexpr int kProbeFd = 77;
 constexpr int kLaunchLimitMs = 60000;
 
-long long monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 // The stand-in and a scratch folder for the whole program.
 struct Setting {
     Setting()
     {
-        char pattern[] = "/tmp/hdw-launch-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("no scratch folder");
-        dir = pattern;
         standIn = std::make_unique<testing_support::StandInProcess>(dir / "stand-in", kKey);
         if (!standIn->running())
             throw std::runtime_error("the stand-in did not start");
         caFile = platform::PropertyList::readDictionary(standIn->settingsFile().string()).value("TrustedCAFile", "");
     }
-    ~Setting()
-    {
-        standIn.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
     std::string base() const { return "https://127.0.0.1:" + std::to_string(standIn->port()); }
 
-    fs::path dir;
-    std::unique_ptr<testing_support::StandInProcess> standIn;
+    ScratchFolder scratch{"hdw-launch-bench"};
+    const fs::path dir = scratch.path();
+    std::unique_ptr<testing_support::StandInProcess> standIn;  // stops before the folder goes
     std::string caFile;
 };
 

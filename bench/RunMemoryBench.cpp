@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/foundation/Json.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/StandInProcess.h"
@@ -38,10 +39,6 @@ namespace {
 struct Setting {
     Setting()
     {
-        char pattern[] = "/tmp/hdw-run-memory-bench-XXXXXX";
-        if (!::mkdtemp(pattern))
-            throw std::runtime_error("no scratch folder");
-        dir = pattern;
         // No page-browse ad within the run.
         const json config = {
             {"settings", {{"homeNLockScreen", json::array({{{"is_active", "1"}, {"pageBrowseLimit", "1000"}}})}}}};
@@ -51,14 +48,9 @@ struct Setting {
         if (!standIn->running())
             throw std::runtime_error("the stand-in did not start");
     }
-    ~Setting()
-    {
-        standIn.reset();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    fs::path dir;
-    std::unique_ptr<testing_support::StandInProcess> standIn;
+    ScratchFolder scratch{"hdw-run-memory-bench"};
+    const fs::path dir = scratch.path();
+    std::unique_ptr<testing_support::StandInProcess> standIn;  // stops before the folder goes
 };
 
 Setting& setting()

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "bench/BenchSupport.h"
 #include "catalogue/RUVuzivezivDB.h"
 #include "catalogue/ThumbnailImageDownloader.h"
 #include "platform/foundation/Bundle.h"
@@ -185,15 +186,6 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(std::ceil(p * static_cast<double>(values.size()))) - 1;
-    return values[std::min(at, values.size() - 1)];
 }
 
 // The phone grid scrolled down 100 pages at 60 frames a second, 8 frames a page, settling on each,
