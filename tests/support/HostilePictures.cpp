@@ -37,6 +37,22 @@ std::string header(std::uint32_t w, std::uint32_t h, int depth, int colourType, 
     return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr);
 }
 
+// Deflates the first `n` of `zeros` with `flush`, and returns what came out.
+std::string deflatePiece(z_stream& z, const std::string& zeros, std::size_t n, int flush)
+{
+    std::string out;
+    char buffer[1 << 16];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(n);
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        deflate(&z, flush);
+        out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+    return out;
+}
+
 // `total` zeros through deflate, fed a row at a time.
 std::string deflateZeros(std::uint64_t total, int level)
 {
@@ -45,21 +61,13 @@ std::string deflateZeros(std::uint64_t total, int level)
         throw std::runtime_error("deflateInit");
     const std::string zeros(1 << 16, '\0');
     std::string out;
-    char buffer[1 << 16];
     std::uint64_t left = total;
     int flush = Z_NO_FLUSH;
     do {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
         left -= n;
         flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(n);
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            out.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
+        out += deflatePiece(z, zeros, n, flush);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
     return out;
@@ -128,19 +136,7 @@ std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std:
     if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
         throw std::runtime_error("deflateInit");
     const std::string zeros(kPiece, '\0');
-    auto feed = [&](std::size_t n, int flush) {
-        std::string out;
-        char buffer[1 << 16];
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = static_cast<uInt>(n);
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(buffer);
-            z.avail_out = sizeof buffer;
-            deflate(&z, flush);
-            out.append(buffer, sizeof buffer - z.avail_out);
-        } while (z.avail_out == 0);
-        return out;
-    };
+    auto feed = [&](std::size_t n, int flush) { return deflatePiece(z, zeros, n, flush); };
     std::string data;
     std::uint64_t left = total;
     std::string repeated;

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/foundation/RunLoop.h"
@@ -100,6 +101,25 @@ void whenShown(Host& host, std::function<void()> then)
     });
 }
 
+// In a death test's child: the program's window on `display`, in real time so the loop waits on
+// the window as the app's does; `whenUp` runs once the window shows its first frame. A run that
+// ends by itself says so and exits with 0.
+[[noreturn]] void runWindowUntilItEnds(const std::string& display, std::function<void(Window&)> whenUp)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    RunLoop::installMain(std::make_shared<RunLoop>());
+    std::shared_ptr<Window> window;
+    Host host(HostOptions{}, {[&] {
+                                 window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                                 window->makeKeyAndVisible();
+                                 whenShown(host, [&] { whenUp(*window); });
+                             },
+                             {}, {}, {}});
+    host.run();
+    std::fputs("the run ended by itself\n", stderr);
+    std::exit(0);
+}
+
 class HostWindowTest : public testing_support::VirtualLoopTest {};
 
 }  // namespace
@@ -155,23 +175,8 @@ TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", x.display().c_str(), 1);
-            // Real time, so the loop waits on the window as the app's does.
-            RunLoop::installMain(std::make_shared<RunLoop>());
-            std::shared_ptr<Window> window;
-            Host host(HostOptions{}, {[&] {
-                                         window = std::make_shared<Window>(Rect{0, 0, 320, 568});
-                                         window->makeKeyAndVisible();
-                                         whenShown(host, [&] { kill(x.pid(), SIGKILL); });
-                                     },
-                                     {}, {}, {}});
-            host.run();
-            std::fputs("the run ended by itself\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "lost the connection to the display \"" + x.display() + "\"; the app ends");
+    EXPECT_EXIT(runWindowUntilItEnds(x.display(), [&](Window&) { kill(x.pid(), SIGKILL); }), testing::ExitedWithCode(1),
+                "lost the connection to the display \"" + x.display() + "\"; the app ends");
 }
 
 TEST_F(HostWindowTest, AWindowDestroyedFromOutsideEndsTheProcessAtOnceWithAMessage)
@@ -179,27 +184,14 @@ TEST_F(HostWindowTest, AWindowDestroyedFromOutsideEndsTheProcessAtOnceWithAMessa
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    EXPECT_EXIT(
-        {
-            setenv("DISPLAY", x.display().c_str(), 1);
-            RunLoop::installMain(std::make_shared<RunLoop>());
-            std::shared_ptr<Window> window;
-            Host host(HostOptions{}, {[&] {
-                                         window = std::make_shared<Window>(Rect{0, 0, 320, 568});
-                                         window->makeKeyAndVisible();
-                                         whenShown(host, [&] {
-                                             if (testing_support::destroyTopLevelWindows(x.display()) != 1)
-                                                 std::fputs("no window to destroy\n", stderr);
-                                             // The next frame goes to a window that is gone.
-                                             window->setBackgroundColor(Color::rgba(0, 1, 0));
-                                         });
-                                     },
-                                     {}, {}, {}});
-            host.run();
-            std::fputs("the run ended by itself\n", stderr);
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "the window failed on the display \"" + x.display() + "\".*; the app ends");
+    EXPECT_EXIT(runWindowUntilItEnds(x.display(),
+                                     [&](Window& window) {
+                                         if (testing_support::destroyTopLevelWindows(x.display()) != 1)
+                                             std::fputs("no window to destroy\n", stderr);
+                                         // The next frame goes to a window that is gone.
+                                         window.setBackgroundColor(Color::rgba(0, 1, 0));
+                                     }),
+                testing::ExitedWithCode(1), "the window failed on the display \"" + x.display() + "\".*; the app ends");
 }
 
 TEST_F(HostWindowTest, RefusesToRunUnseenWhenNoDisplayCanBeReached)
