@@ -138,6 +138,10 @@ std::uint32_t bigEndian32(const std::string& b, std::size_t at)
 // Together, the ancillary chunks (text, profiles, metadata) of a picture we show may hold this much.
 constexpr std::uint64_t kMaxAncillaryBytes = 8u << 20;
 
+// What libpng may allocate for one chunk's data or inflated contents: the chunks it still reads
+// (header, palette, transparency) need at most 768 bytes. Image data has its own, larger limit.
+constexpr png_alloc_size_t kMaxPngChunkAlloc = 64u << 10;
+
 // The filtered bytes a PNG of this header inflates to: a filter byte per row, for each of the
 // seven passes of an interlaced one. 0 for a header no PNG can have.
 std::uint64_t pngRawBytes(std::uint64_t w, std::uint64_t h, int bitDepth, int colourType, bool interlaced)
@@ -224,6 +228,9 @@ bool pngHeaderFits(const std::string& bytes, std::int64_t maxPixels)
 
 // Reading stops once the last declared row is in: libpng would otherwise inflate whatever the
 // data chunks still hold (to check the stream's end), and a few MB of zeros inflate to gigabytes.
+// So the CRC of the data chunk that holds the last rows is not checked. zlib's checksum of the data
+// is, when the stream's end comes in with the last row's bytes (as it mostly does); a stream cut
+// off right after the rows is taken as it is.
 // Rows are written by the row hook, converted to premultiplied ARGB32 on the way; the last one
 // ends the read by a long jump out of libpng, before it asks for anything past the rows.
 struct PngRead {
@@ -309,6 +316,13 @@ std::shared_ptr<Image> decodePng(const std::string& bytes, double scale, std::in
         png_destroy_read_struct(&png, nullptr, nullptr);
         return nullptr;
     }
+    // Only the header, palette, transparency and image data are used. libpng would inflate every
+    // compressed text chunk and colour profile before the rows, each up to its per-chunk limit,
+    // and keep them all: a few KB of such a chunk inflate to megabytes. Every other chunk is
+    // skipped unread, and the limits stay small for any chunk libpng still reads.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, kMaxPngChunkAlloc);
+    png_set_chunk_cache_max(png, 1);  // 1: none kept
     // Nothing with a destructor lives between here and the jumps back.
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_set_read_fn(png, &read, pngReadBytes);

@@ -7,6 +7,8 @@
 
 namespace testing_support {
 
+using namespace std::string_literals;
+
 namespace {
 
 void putBigEndian32(std::string& s, std::size_t at, std::uint32_t v)
@@ -37,12 +39,12 @@ std::string header(std::uint32_t w, std::uint32_t h, int depth, int colourType, 
     return std::string("\x89PNG\r\n\x1A\n", 8) + pngChunk("IHDR", ihdr);
 }
 
-// Deflates the first `n` of `zeros` with `flush`, and returns what came out.
-std::string deflatePiece(z_stream& z, const std::string& zeros, std::size_t n, int flush)
+// Deflates the first `n` of `bytes` with `flush`, and returns what came out.
+std::string deflatePiece(z_stream& z, const std::string& bytes, std::size_t n, int flush)
 {
     std::string out;
     char buffer[1 << 16];
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(n);
     do {
         z.next_out = reinterpret_cast<Bytef*>(buffer);
@@ -53,25 +55,27 @@ std::string deflatePiece(z_stream& z, const std::string& zeros, std::size_t n, i
     return out;
 }
 
-// `total` zeros through deflate, fed a row at a time.
-std::string deflateZeros(std::uint64_t total, int level)
+// `prefix` and then `total` bytes of `fill` through deflate, the fill fed a row at a time.
+std::string deflateFilled(const std::string& prefix, std::uint64_t total, char fill, int level)
 {
     z_stream z{};
     if (deflateInit(&z, level) != Z_OK)
         throw std::runtime_error("deflateInit");
-    const std::string zeros(1 << 16, '\0');
-    std::string out;
+    const std::string row(1 << 16, fill);
+    std::string out = prefix.empty() ? std::string() : deflatePiece(z, prefix, prefix.size(), Z_NO_FLUSH);
     std::uint64_t left = total;
     int flush = Z_NO_FLUSH;
     do {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, row.size()));
         left -= n;
         flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-        out += deflatePiece(z, zeros, n, flush);
+        out += deflatePiece(z, row, n, flush);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
     return out;
 }
+
+std::string deflateZeros(std::uint64_t total, int level) { return deflateFilled({}, total, '\0', level); }
 
 std::uint64_t rawBytes(std::uint32_t w, std::uint32_t h, int depth, int colourType, bool interlaced)
 {
@@ -124,6 +128,35 @@ std::string pngBomb(std::size_t zeroBytes)
 {
     return header(1, 1, 8, 6, false) + pngChunk("IDAT", deflateZeros(zeroBytes, Z_BEST_COMPRESSION)) +
            pngChunk("IEND", "");
+}
+
+std::string pngWithCompressedChunks(const std::string& type, int count, std::uint32_t inflated)
+{
+    std::string head;  // what comes before the zlib stream
+    std::string prefix;  // what the stream starts with; the rest of the `inflated` bytes are letters
+    if (type == "zTXt") {
+        head = "k\0\0"s;  // keyword, method
+    } else if (type == "iTXt") {
+        head = "k\0\1\0\0\0"s;  // keyword, compressed, method, no language, no translated keyword
+    } else if (type == "iCCP") {
+        head = "p\0\0"s;  // profile name, method
+        // A monitor's RGB profile header that declares the whole length and no tags.
+        prefix.assign(132, '\0');
+        putBigEndian32(prefix, 0, inflated);
+        putBigEndian32(prefix, 8, 0x02100000);  // version 2.1
+        prefix.replace(12, 12, "mntrRGB XYZ ");
+        prefix.replace(36, 4, "acsp");
+        putBigEndian32(prefix, 68, 63190);  // the D50 white point
+        putBigEndian32(prefix, 72, 65536);
+        putBigEndian32(prefix, 76, 54061);
+    } else {
+        throw std::invalid_argument("not a compressed chunk: " + type);
+    }
+    const std::string chunk = pngChunk(type, head + deflateFilled(prefix, inflated - prefix.size(), 'A', Z_BEST_COMPRESSION));
+    std::string png = header(16, 16, 8, 6, false);
+    for (int i = 0; i < count; ++i)
+        png += chunk;
+    return png + pngChunk("IDAT", deflateZeros(rawBytes(16, 16, 8, 6, false), Z_BEST_COMPRESSION)) + pngChunk("IEND", "");
 }
 
 std::string pngWithZerosPastRows(std::uint32_t width, std::uint32_t height, std::uint64_t extraZeros, bool ended)

@@ -5,7 +5,7 @@
 #include <string>
 
 // PNG files made byte by byte, for pictures no well-behaved encoder writes: huge sides in a few
-// kilobytes, image data past the picture's end, uncompressed data.
+// kilobytes, image data past the picture's end, chunks that inflate to megabytes, uncompressed data.
 namespace testing_support {
 
 // One chunk: length (as claimed), type, data, checksum over type and data.
@@ -18,6 +18,11 @@ void setPngSides(std::string& png, std::uint32_t width, std::uint32_t height);
 std::string flatPng(std::uint32_t width, std::uint32_t height, bool alpha);
 // Declares 1 x 1 (RGBA), and its one data chunk inflates to `zeroBytes` zeros.
 std::string pngBomb(std::size_t zeroBytes);
+// A 16 x 16 RGBA picture, all zero, with `count` copies of a compressed chunk before its data:
+// "zTXt" or "iTXt" (a text) or "iCCP" (a colour profile whose header declares its length), each
+// inflating to `inflated` bytes (at least 132), mostly the letter A (a text of zeros would be
+// kept as an empty one).
+std::string pngWithCompressedChunks(const std::string& type, int count, std::uint32_t inflated);
 // Declares width x height RGBA, all zero; its data stream goes on past the rows with `extraZeros`
 // more zeros (a gigabyte takes about a megabyte) and then ends, or with `ended` false stops there
 // with no end, as if the rest were never sent.

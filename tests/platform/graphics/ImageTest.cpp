@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tests/support/HostilePictures.h"
@@ -69,6 +71,32 @@ long peakRssKb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
+}
+
+long highWaterMarkKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// How far the process's peak memory rises over `work`, from where it stands now: free heap memory
+// is handed back first, so no earlier test's leftovers can hide what `work` touches. -1 where the
+// peak cannot be reset.
+template <typename Work>
+long peakGrowthKb(Work&& work)
+{
+    malloc_trim(0);
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak becomes the current size
+    reset.close();
+    if (!reset)
+        return -1;
+    const long before = highWaterMarkKb();
+    work();
+    return highWaterMarkKb() - before;
 }
 
 }  // namespace
@@ -263,6 +291,29 @@ TEST(ImageDecode, PngChunkTableDecidesWhatIsDecoded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<bool>(Image::decode(c.bytes)), c.decodes) << c.what;
+}
+
+TEST(ImageDecode, PngCompressedChunksTheDecoderDoesNotUseAreNotInflated)
+{
+    // Each chunk is about 8 KB and would inflate to 8 MB (libpng's own limit per chunk), and every
+    // text would be kept to the end of the read: 128 MB for the texts, 8 MB for the profile (only
+    // one is read). The picture itself is 16 x 16.
+    struct Case {
+        const char* type;
+        int count;
+    } cases[] = {{"zTXt", 16}, {"iTXt", 16}, {"iCCP", 1}};
+    for (const auto& c : cases) {
+        const std::string bomb = testing_support::pngWithCompressedChunks(c.type, c.count, 7'990'000);
+        ASSERT_LT(bomb.size(), 150'000u) << c.type;
+        ImagePtr img;
+        const long grewKb = peakGrowthKb([&] { img = Image::decode(bomb); });
+        if (grewKb < 0)
+            GTEST_SKIP() << "the peak memory cannot be reset here (/proc/self/clear_refs)";
+        ASSERT_TRUE(img) << c.type;
+        EXPECT_EQ(img->pixelWidth(), 16) << c.type;
+        EXPECT_EQ(pixel(*img, 15, 15), 0u) << c.type;
+        EXPECT_LT(grewKb, 2048) << c.type << ": peak memory grew by KB";
+    }
 }
 
 TEST(ImageDecode, PngImageDataBeyondWhatItsHeaderNeedsIsRefused)
