@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/HostilePictures.h"
@@ -313,6 +314,48 @@ TEST(ImageDecode, PngCompressedChunksTheDecoderDoesNotUseAreNotInflated)
         EXPECT_EQ(img->pixelWidth(), 16) << c.type;
         EXPECT_EQ(pixel(*img, 15, 15), 0u) << c.type;
         EXPECT_LT(grewKb, 2048) << c.type << ": peak memory grew by KB";
+    }
+}
+
+TEST(ImageDecode, PngStructureCasesDecodeWholeWithTheirTransparencyOrNotAtAll)
+{
+    // Hand-made files of the picture fuzzer's corpus. Transparency is the one ancillary chunk the
+    // reader uses, so it must survive the skipping of the others, also as a 16-bit key colour.
+    const std::string folder = HDW_TEST_SOURCE_DIR "/fuzz/corpus/fuzz_image/";
+    struct Case {
+        const char* file;
+        bool decodes;
+        int x, y;  // a pixel to check, if x >= 0
+        std::uint32_t pixel;
+    } cases[] = {
+        {"palette-trns.png", true, 0, 0, 0x80800000u},
+        {"rgb16-trns.png", true, 1, 0, 0u},  // the key colour
+        {"rgb16-trns.png", true, 0, 0, 0xFF00009Au},
+        {"gray16-trns-interlaced.png", true, 1, 0, 0u},
+        {"gray16-trns-interlaced.png", true, 2, 0, 0xFF464646u},
+        {"zero-length-idat.png", true, 0, 0, 0x80000000u},
+        {"palette-index-past-palette.png", true, 0, 0, 0x80800000u},
+        {"palette-index-past-palette.png", true, 1, 0, 0xFF000000u},
+        {"palette-4bit-index-past-palette.png", true, 3, 0, 0xFF000000u},
+        {"palette-trns-longer-than-palette.png", true, -1, 0, 0},
+        {"interlaced-passes-cut-short.png", false, -1, 0, 0},
+        {"interlaced-stream-cut-mid-pass.png", false, -1, 0, 0},
+        {"idat-after-iend.png", false, -1, 0, 0},
+        {"only-zero-length-idat.png", false, -1, 0, 0},
+        {"palette-missing.png", false, -1, 0, 0},
+        {"palette-after-idat.png", false, -1, 0, 0},
+        {"palette-of-257-entries.png", false, -1, 0, 0},
+        {"palette-length-not-a-multiple-of-3.png", false, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(folder + c.file, std::ios::binary);
+        ASSERT_TRUE(in) << c.file;
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ImagePtr img = Image::decode(bytes);
+        ASSERT_EQ(static_cast<bool>(img), c.decodes) << c.file;
+        if (img && c.x >= 0) {
+            EXPECT_EQ(pixel(*img, c.x, c.y), c.pixel) << c.file << " at " << c.x << "," << c.y;
+        }
     }
 }
 
