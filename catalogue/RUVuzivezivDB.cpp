@@ -144,6 +144,12 @@ constexpr const char* kMarkFavourite = "UPDATE hd_wallpaper_images SET isfavs = 
 constexpr const char* kCarryFavourite =
     "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id, isfavs) VALUES (?, ?, ?, ?, 1) "
     "ON CONFLICT (id, category_id) DO UPDATE SET isfavs = 1";
+// The trial's rows as its writes leave them: 3 when every one holds what was written.
+constexpr const char* kTrialReadBack =
+    "SELECT (SELECT count(*) FROM hd_wallpaper_groups WHERE id = ?1 AND name = 'Other name' AND priority = 2 AND "
+    "is_active = 1) + (SELECT count(*) FROM hd_wallpaper_categories WHERE id = ?2 AND name = 'Other name' AND "
+    "priority = 2 AND group_id = ?1 AND isnew = 0 AND sync_time = ?4) + (SELECT count(*) FROM hd_wallpaper_images "
+    "WHERE id = ?3 AND category_id = ?2 AND small_link = ?5 AND large_link = ?5 AND isfavs = 1)";
 constexpr const char* kWrites[] = {kUpdateGroup,        kInsertGroup,   kUpdateCategory, kInsertCategory,
                                    kResetNewCategories, kStampCategory, kInsertImage,    kClearHomeList,
                                    kMarkFavourite,      kCarryFavourite};
@@ -182,7 +188,9 @@ bool fileChecksOut(const std::string& path)
 
 // Makes each write the app makes once, on rows of its own, inside a savepoint that is rolled
 // back: a store that reads well may still refuse them (read-only file, triggers, constraints,
-// column types). SQLITE_OK, or the code of the first write that failed.
+// column types), or take them and drop them (a trigger that ignores or undoes them). Each write
+// must change a row, and the rows must read back as written. SQLITE_OK, or the code of the first
+// write that failed (SQLITE_CONSTRAINT for one that was dropped).
 int tryTheWrites(sqlite3* db)
 {
     if (sqlite3_db_readonly(db, "main") == 1) return SQLITE_READONLY;
@@ -200,6 +208,7 @@ int tryTheWrites(sqlite3* db)
                          nextId("SELECT coalesce(max(id), 0) + 1 FROM hd_wallpaper_images", image);
     const std::string link = "https://127.0.0.1/" + image + ".jpg";
     const std::string stamp = platform::Dates::formatGmt(platform::Dates::now());
+    // A step with no statement reads the trial's rows back: each must hold what was written.
     const std::pair<const char*, std::vector<std::string>> writes[] = {
         {kInsertGroup, {group, "Name", "1", "1"}},
         {kUpdateGroup, {"Other name", "2", "1", group}},
@@ -210,16 +219,28 @@ int tryTheWrites(sqlite3* db)
         {kInsertImage, {image, link, link, category}},
         {kInsertImage, {image, link + "?2", link + "?2", category}},  // the stored row takes new links
         {kMarkFavourite, {"1", image}},
-        {kMarkFavourite, {"0", image}},
         {kCarryFavourite, {image, link, link, category}},
-        {kClearHomeList, {category}},
+        {nullptr, {group, category, image, stamp, link + "?2"}},
+        {kMarkFavourite, {"0", image}},
+        {kClearHomeList, {category}},  // removes the trial's image, no longer a favourite
     };
     if (!haveIds) result = sqlite3_extended_errcode(db);
     for (const auto& [sql, values] : writes) {
         if (result != SQLITE_OK) break;
-        if (!runOnce(db, sql, values)) result = sqlite3_extended_errcode(db);
-        if (result == SQLITE_OK && !sqlite3_get_autocommit(db)) continue;
-        if (result == SQLITE_OK) result = SQLITE_CONSTRAINT;  // a trigger rolled the whole transaction back
+        if (!sql) {
+            Statement readBack;
+            int found = 0;
+            if (!prepare(db, kTrialReadBack, values, readBack) ||
+                !eachRow(readBack.handle, [&](sqlite3_stmt* h) { found = sqlite3_column_int(h, 0); }))
+                result = sqlite3_extended_errcode(db);
+            else if (found != 3)
+                result = SQLITE_CONSTRAINT;
+            continue;
+        }
+        if (!runOnce(db, sql, values))
+            result = sqlite3_extended_errcode(db);
+        else if (sqlite3_get_autocommit(db) || sqlite3_changes(db) == 0)
+            result = SQLITE_CONSTRAINT;  // a trigger rolled the whole transaction back, or ignored the write
     }
     // The savepoint opened the transaction: rolled back whole, nothing is committed.
     sqlite3_exec(db, "ROLLBACK TO trial", nullptr, nullptr, nullptr);

@@ -44,9 +44,9 @@ public:
         NotCatalogue,  // not a database, or the catalogue's tables or columns are missing
         Damaged,       // a page that does not read back (damaged, truncated), or SQLite runs out of
                        // memory on what the file holds
-        NotWritable,   // reads well but refuses the app's writes (a read-only file, triggers,
-                       // constraints, column types), or a folder or FIFO at the store's or its
-                       // journal's path
+        NotWritable,   // reads well but refuses the app's writes or drops them (a read-only file,
+                       // triggers, constraints, column types), or a folder or FIFO at the store's
+                       // or its journal's path
     };
     // Never creates the file; a write that was cut short is rolled back, as any open of the store
     // would. The app's writes are tried inside a savepoint that is rolled back.

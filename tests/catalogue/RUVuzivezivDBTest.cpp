@@ -826,6 +826,11 @@ TEST(StoreFileTest, AStoreThatRefusesTheAppsWritesIsSetAsideAndTheSeedTakesItsFa
             ASSERT_EQ(store.retrieveQueryExecute("SELECT name FROM sqlite_master WHERE name = 'old'"), json::array());
         };
     };
+    const auto trigger = [](const std::string& body) {
+        return [=](const std::string& path) {
+            RUVuzivezivDB(path).insertStatementExicute("CREATE TRIGGER spoil " + body);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(const std::string&)> spoil;
@@ -834,11 +839,17 @@ TEST(StoreFileTest, AStoreThatRefusesTheAppsWritesIsSetAsideAndTheSeedTakesItsFa
     const std::vector<std::string> all = {"1", "2", "3"};
     const std::vector<Case> cases = {
         {"read-only file", [](const std::string&) {}, all},
-        {"trigger",
-         [](const std::string& path) {
-             RUVuzivezivDB(path).insertStatementExicute(
-                 "CREATE TRIGGER no_groups BEFORE INSERT ON hd_wallpaper_groups BEGIN SELECT RAISE(ABORT, 'no'); END");
-         },
+        {"trigger", trigger("BEFORE INSERT ON hd_wallpaper_groups BEGIN SELECT RAISE(ABORT, 'no'); END"), all},
+        // Stores that take writes and drop them, with no error.
+        {"trigger that ignores inserts",
+         trigger("BEFORE INSERT ON hd_wallpaper_categories BEGIN SELECT RAISE(IGNORE); END"), all},
+        {"trigger that deletes what was inserted",
+         trigger("AFTER INSERT ON hd_wallpaper_categories BEGIN "
+                 "DELETE FROM hd_wallpaper_categories WHERE id = NEW.id; END"),
+         all},
+        {"trigger that undoes a favourite",
+         trigger("AFTER UPDATE OF isfavs ON hd_wallpaper_images BEGIN "
+                 "UPDATE hd_wallpaper_images SET isfavs = 0 WHERE rowid = NEW.rowid; END"),
          all},
         {"NOT NULL column without a default",
          remake("hd_wallpaper_groups",
