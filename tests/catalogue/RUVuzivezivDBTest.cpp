@@ -730,38 +730,102 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
     }
 }
 
-// Out of memory on every read is what some damaged files do; once, on a sound file, it is a tight
-// heap, and the file must stay.
-TEST(StoreFileTest, AStoreSQLiteRunsOutOfMemoryOnIsReplacedOnlyWhenItsCheckFailsToo)
+// SQLite's heap capped at `extra` bytes above what it holds now, while this lives.
+class SqliteHeapLimit {
+public:
+    explicit SqliteHeapLimit(sqlite3_int64 extra)
+    {
+        sqlite3_hard_heap_limit64(std::max<sqlite3_int64>(1, sqlite3_memory_used() + extra));  // 0 lifts it
+    }
+    ~SqliteHeapLimit() { sqlite3_hard_heap_limit64(0); }
+    SqliteHeapLimit(const SqliteHeapLimit&) = delete;
+    SqliteHeapLimit& operator=(const SqliteHeapLimit&) = delete;
+};
+
+// Out of memory said nothing of the file, but counted as damage: a sound store was set aside on
+// every launch, and with less memory still its favourites were read as none and lost.
+TEST(StoreFileTest, RunningOutOfMemoryDecidesNothingAboutTheStore)
 {
-    for (const int times : {-1, 1}) {
-        for (const bool inUse : {false, true}) {
-            SCOPED_TRACE(std::string(inUse ? "in use, " : "at launch, ") + (times < 0 ? "every read" : "one read"));
+    const auto expectKept = [](const std::string& path, const std::string& before) {
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        EXPECT_TRUE(bytesOf(path) == before);
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2", "3", "4"));
+    };
+    // What the store does at launch and in use, each with a sound store of 4 favourites.
+    const std::function<void(const std::string&)> uses[] = {
+        [](const std::string& path) { RUVuzivezivDB::putStoreInPlace(path, seedPath().string()); },
+        [](const std::string& path) {
+            RUVuzivezivDB store(path);
+            store.getWallaperFavsData();
+            store.updateFavsStatus_withType("1", "1");
+            store.insertCategoryImage(json::array({image("1", "5")}));
+        },
+    };
+    for (std::size_t use = 0; use < std::size(uses); ++use) {
+        SCOPED_TRACE(use == 0 ? "at launch" : "in use");
+        // Reads that fail: every one, or only the first.
+        for (const int times : {-1, 1}) {
+            SCOPED_TRACE(times < 0 ? "every read" : "one read");
             const fs::path dir = makeTempDir();
-            const std::string path = storeWithFavourites(dir, 2);
+            const std::string path = storeWithFavourites(dir, 4);
             const std::string before = bytesOf(path);
             {
                 StoreFileTrouble outOfMemory(StoreFileTrouble::OutOfMemoryReads, path, times);
-                if (inUse) {
-                    RUVuzivezivDB store(path);
-                    EXPECT_EQ(store.getWallaperFavsData(), json::array());
-                    EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
-                        json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
-                } else {
-                    EXPECT_EQ(RUVuzivezivDB::storeState(path), times < 0 ? StoreState::Damaged : StoreState::BusyUndecided);
-                    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+                if (use == 0) {
+                    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::BusyUndecided);
                 }
+                uses[use](path);
             }
-            EXPECT_EQ(fs::exists(path + ".damaged"), times < 0);
-            EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
-            if (times > 0) {
-                EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2"));
-                if (!inUse) {
-                    EXPECT_TRUE(bytesOf(path) == before);
-                }
-            }
+            expectKept(path, before);
             fs::remove_all(dir);
         }
+        // A heap too small for anything, then ever larger ones, up to one the store fits in (about
+        // 140 kB at launch).
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 4);
+        const std::string before = bytesOf(path);
+        for (sqlite3_int64 extra = 0; extra <= 160000; extra += 8000) {
+            SCOPED_TRACE("heap limit +" + std::to_string(extra));
+            {
+                SqliteHeapLimit limit(extra);
+                uses[use](path);
+            }
+            expectKept(path, before);
+        }
+        fs::remove_all(dir);
+    }
+}
+
+// A favourites read that failed for want of memory or for a lock read as none: the seed took the
+// damaged store's place and its favourites stayed only in the copy set aside.
+TEST(StoreFileTest, AReplacementWhoseFavouritesCannotBeReadLeavesTheOldFileInPlace)
+{
+    ShortStoreBusyWait shortWait;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "held by another connection" : "out of memory");
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 3);
+        testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+        const std::string spoilt = bytesOf(path);
+        {
+            // Known by the file itself (its inode, its lock), so also once it is set aside.
+            std::optional<StoreFileTrouble> outOfMemory;
+            std::optional<RUVuzivezivDB> other;
+            if (busy) {
+                other.emplace(path);
+                other->insertStatementExicute("BEGIN EXCLUSIVE");
+            } else {
+                outOfMemory.emplace(StoreFileTrouble::OutOfMemoryReads, path);
+            }
+            EXPECT_FALSE(RUVuzivezivDB::replaceWithSeed(path, seedPath().string()));
+        }
+        EXPECT_TRUE(bytesOf(path) == spoilt);
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+        EXPECT_TRUE(bytesOf(path + ".damaged") == spoilt);
+        EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2", "3"));
+        fs::remove_all(dir);
     }
 }
 
