@@ -404,11 +404,26 @@ RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
 
 namespace {
 
-// An empty file holds nothing to set aside: an open of a missing store once made it.
-bool missingOrEmpty(const std::string& path)
+bool isEmptyFile(const std::string& path)
 {
     std::error_code ec;
-    return !platform::files::exists(path) || std::filesystem::file_size(path, ec) == 0;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
+}
+
+// An empty file holds nothing to set aside: an open of a missing store once made it.
+bool missingOrEmpty(const std::string& path) { return !platform::files::exists(path) || isEmptyFile(path); }
+
+// Moves the empty file away before it goes, so what goes is the file that was found empty and never
+// a store another instance put in its place meanwhile.
+void removeIfEmpty(const std::string& path)
+{
+    if (!isEmptyFile(path)) return;
+    const std::string taken = platform::files::setAside(path);
+    if (taken.empty()) return;
+    if (isEmptyFile(taken))
+        platform::files::removeFile(taken);
+    else
+        platform::files::renameWhereNothingIs(taken, path);
 }
 
 }  // namespace
@@ -418,10 +433,11 @@ void RUVuzivezivDB::putStoreInPlace(const std::string& path, const std::string& 
     // Something other than a journal at the journal's path blocks every write to a store that may
     // be sound: only that goes aside. When it cannot be moved, nothing here can.
     if (isOtherThanFile(journalOf(path)) && platform::files::setAside(journalOf(path)).empty()) return;
-    if (missingOrEmpty(path)) {
-        platform::files::copyFile(seedPath, path);  // a failed copy leaves no store (full disk)
+    removeIfEmpty(path);
+    // The seed goes in place only where nothing is. A failed copy leaves no store (full disk); a
+    // store another instance put in place meanwhile is examined as any other.
+    if (!platform::files::exists(path) && (platform::files::copyFile(seedPath, path) || !platform::files::exists(path)))
         return;
-    }
     const StoreState state = storeState(path);
     if (state == StoreState::NotCatalogue || state == StoreState::Damaged || state == StoreState::NotWritable)
         replaceWithSeed(path, seedPath);
@@ -435,14 +451,16 @@ bool RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
     const std::string aside = platform::files::setAside(path);
     if (aside.empty()) return false;
     const bool journalMoved = platform::files::exists(journal) && std::rename(journal.c_str(), journalOf(aside).c_str()) == 0;
+    bool placed = false;
     // Whatever fails below puts the old file back: better the old file than a seed without the
     // user's favourites, and the next open or launch tries again.
     const auto putBack = [&] {
-        // A journal the seed's copy left (a rollback that could not finish) must not be played
-        // back into the old file.
-        platform::files::removeFile(journal);
-        std::rename(aside.c_str(), path.c_str());
-        if (journalMoved) std::rename(journalOf(aside).c_str(), journal.c_str());
+        // Over the seed's copy, and without the journal that copy may have left (a rollback that
+        // could not finish), which must not be played back into the old file.
+        if (placed) platform::files::removeFile(journal);
+        const bool back = placed ? std::rename(aside.c_str(), path.c_str()) == 0
+                                 : platform::files::renameWhereNothingIs(aside, path);
+        if (back && journalMoved) std::rename(journalOf(aside).c_str(), journal.c_str());
         return false;
     };
     std::vector<std::vector<std::string>> favourites;
@@ -451,7 +469,9 @@ bool RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
         if (!readable) return putBack();
         favourites = std::move(*readable);
     }
-    if (!platform::files::copyFile(seedPath, path)) return putBack();
+    // A store another instance put in place meanwhile takes the favourites instead of the seed.
+    placed = platform::files::copyFile(seedPath, path);
+    if (!placed && !platform::files::exists(path)) return putBack();
     if (favourites.empty()) return true;
     bool ok = false;
     {

@@ -51,7 +51,8 @@ public:
     // Never creates the file; a write that was cut short is rolled back, as any open of the store
     // would. The app's writes are tried inside a savepoint that is rolled back.
     static StoreState storeState(const std::string& path);
-    // Start-up: copies the seed to `path` when no file or an empty one is there; a file that is not
+    // Start-up: copies the seed to `path` when no file or an empty one is there, never over a store
+    // that appears meanwhile (another instance's), which is examined instead; a file that is not
     // a catalogue store, is damaged or cannot be written is set aside (".damaged") and replaced by
     // the seed, with the favourites still readable in it; a sound or busy one is kept, and so is
     // any in a folder the app cannot write. A folder or FIFO at the journal's path alone goes aside.

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -825,6 +828,89 @@ TEST(StoreFileTest, AReplacementWhoseFavouritesCannotBeReadLeavesTheOldFileInPla
         RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
         EXPECT_TRUE(bytesOf(path + ".damaged") == spoilt);
         EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2", "3"));
+        fs::remove_all(dir);
+    }
+}
+
+// The seed, served through a FIFO: `meanwhile` runs once the store has begun to read it, before
+// its copy can be put in place, as another instance's quicker start would; later reads find a
+// plain file.
+class SeedReadWhile {
+public:
+    SeedReadWhile(const fs::path& dir, std::function<void()> meanwhile) : path_((dir / "seed.sqlite").string())
+    {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        writer_ = std::thread([this, dir, meanwhile = std::move(meanwhile)] {
+            const int fd = ::open(path_.c_str(), O_WRONLY);  // returns once the store opens it
+            meanwhile();
+            const std::string bytes = bytesOf(seedPath().string());  // less than a pipe holds
+            EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            fs::copy_file(seedPath(), dir / "plain-seed");
+            fs::rename(dir / "plain-seed", path_);
+            ::close(fd);
+        });
+    }
+    ~SeedReadWhile()
+    {
+        // A store that never read the seed leaves the writer waiting for a reader.
+        const int unblock = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        writer_.join();
+        if (unblock >= 0) ::close(unblock);
+    }
+    SeedReadWhile(const SeedReadWhile&) = delete;
+    SeedReadWhile& operator=(const SeedReadWhile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::thread writer_;
+};
+
+// Two instances started on a fresh home: the slower one's seed copy was renamed over the store the
+// quicker one had already opened, and everything that one stored went to a deleted file.
+TEST(StoreFileTest, TheSeedGoesInPlaceOnlyWhereNothingIs)
+{
+    struct Case {
+        const char* name;
+        bool damagedAtFirst;    // else nothing is at the store's path
+        bool appearsDamaged;    // the store that appears while the seed is read
+        std::vector<std::string> favourites;
+    };
+    const Case cases[] = {
+        {"a sound store appears", false, false, {"4", "5"}},
+        {"a damaged store appears", false, true, {"4", "5"}},
+        {"a sound store appears while a damaged one is replaced", true, false, {"1", "2", "3", "4", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir();
+        const std::string path = (dir / "RUVuziveziv.sqlite").string();
+        // Made in a folder of its own, to appear by a rename; its favourites are 4 and 5.
+        fs::create_directory(dir / "other");
+        const std::string other = storeWithFavourites(dir / "other", 0, 5);
+        RUVuzivezivDB(other).insertStatementExicute("UPDATE hd_wallpaper_images SET isfavs = 1 WHERE id >= 4");
+        if (c.appearsDamaged) testing_support::damageStoreRoot(other, "hd_wallpaper_groups");
+        const std::string appearing = bytesOf(other);
+        if (c.damagedAtFirst) {
+            storeWithFavourites(dir, 3);
+            testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+        }
+        {
+            SeedReadWhile seed(dir, [&] { fs::rename(other, path); });
+            RUVuzivezivDB::putStoreInPlace(path, seed.path());
+        }
+        EXPECT_EQ(fs::exists(path + ".damaged"), c.damagedAtFirst || c.appearsDamaged);
+        if (!c.appearsDamaged && !c.damagedAtFirst) {
+            EXPECT_TRUE(bytesOf(path) == appearing);
+        }
+        if (c.appearsDamaged) {
+            EXPECT_TRUE(bytesOf(path + ".damaged") == appearing);
+        }
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_EQ(favouriteIds(path), c.favourites);
+        // No copy of the seed was left behind.
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".hdw-tmp-"), std::string::npos) << entry.path();
         fs::remove_all(dir);
     }
 }
