@@ -1,6 +1,7 @@
 #include "catalogue/RUVuzivezivDB.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -59,24 +60,36 @@ bool prepare(sqlite3* db, const std::string& sql, const std::vector<std::string>
 // The primary result code of an extended one.
 int primary(int code) { return code & 0xff; }
 
-// SQLite's own word that the file is damaged or is no database, as against busy, locked or I/O.
+// SQLite's own word that the file is damaged or is no database, as against busy, locked, I/O or
+// out of memory.
 bool isDamage(int code)
 {
     code = primary(code);
     return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// Some damaged files make every statement run out of memory, but so does a tight heap on a sound
-// one: the file itself must be checked before it is replaced.
-bool isOutOfMemory(int code) { return primary(code) == SQLITE_NOMEM; }
-
-// What a failure says about the store file. Only SQLite's own word counts: busy, locked or I/O
-// errors say nothing about the file.
+// What a failure says about the store file. Only SQLite's own word counts: busy, locked, I/O or
+// out of memory (a tight heap, or a process near its limit) say nothing about the file.
 RUVuzivezivDB::StoreState verdictOn(int code)
 {
     using State = RUVuzivezivDB::StoreState;
     if (code == SQLITE_ERROR || primary(code) == SQLITE_NOTADB) return State::NotCatalogue;  // no such table, column, key
-    return isDamage(code) || isOutOfMemory(code) ? State::Damaged : State::BusyUndecided;
+    return isDamage(code) ? State::Damaged : State::BusyUndecided;
+}
+
+// A failed statement that leaves the file's state unknown.
+bool undecided(int code) { return verdictOn(code) == RUVuzivezivDB::StoreState::BusyUndecided; }
+
+// What the integrity check's first message says. A page it could not fetch for want of memory or
+// for an I/O error ("unable to get the page. error code=7") says nothing about the file.
+RUVuzivezivDB::StoreState verdictOnCheck(const std::string& answer)
+{
+    using State = RUVuzivezivDB::StoreState;
+    if (answer == "ok") return State::Sound;
+    const std::size_t at = answer.find("error code");
+    const std::size_t digits = answer.find_first_of("0123456789", at);
+    if (at == std::string::npos || digits == std::string::npos) return State::Damaged;
+    return undecided(std::atoi(answer.c_str() + digits)) ? State::BusyUndecided : State::Damaged;
 }
 
 // What a failed trial write says: a file or schema that refuses the app's writes (read-only, a
@@ -144,6 +157,12 @@ constexpr const char* kMarkFavourite = "UPDATE hd_wallpaper_images SET isfavs = 
 constexpr const char* kCarryFavourite =
     "INSERT INTO hd_wallpaper_images (id, small_link, large_link, category_id, isfavs) VALUES (?, ?, ?, ?, 1) "
     "ON CONFLICT (id, category_id) DO UPDATE SET isfavs = 1";
+// The trial's rows as its writes leave them: 3 when every one holds what was written.
+constexpr const char* kTrialReadBack =
+    "SELECT (SELECT count(*) FROM hd_wallpaper_groups WHERE id = ?1 AND name = 'Other name' AND priority = 2 AND "
+    "is_active = 1) + (SELECT count(*) FROM hd_wallpaper_categories WHERE id = ?2 AND name = 'Other name' AND "
+    "priority = 2 AND group_id = ?1 AND isnew = 0 AND sync_time = ?4) + (SELECT count(*) FROM hd_wallpaper_images "
+    "WHERE id = ?3 AND category_id = ?2 AND small_link = ?5 AND large_link = ?5 AND isfavs = 1)";
 constexpr const char* kWrites[] = {kUpdateGroup,        kInsertGroup,   kUpdateCategory, kInsertCategory,
                                    kResetNewCategories, kStampCategory, kInsertImage,    kClearHomeList,
                                    kMarkFavourite,      kCarryFavourite};
@@ -170,19 +189,11 @@ bool runOnce(sqlite3* db, const char* sql, const std::vector<std::string>& value
     return prepare(db, sql, statement) && bind(statement.handle, values) && sqlite3_step(statement.handle) == SQLITE_DONE;
 }
 
-// The file's own answer, on a connection of its own: every page reads back.
-bool fileChecksOut(const std::string& path)
-{
-    const SqliteConnection connection = openConnection(path);
-    Statement check;
-    std::string answer;
-    return connection && prepare(connection.get(), "PRAGMA quick_check(1)", check) &&
-           eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }) && answer == "ok";
-}
-
 // Makes each write the app makes once, on rows of its own, inside a savepoint that is rolled
 // back: a store that reads well may still refuse them (read-only file, triggers, constraints,
-// column types). SQLITE_OK, or the code of the first write that failed.
+// column types), or take them and drop them (a trigger that ignores or undoes them). Each write
+// must change a row, and the rows must read back as written. SQLITE_OK, or the code of the first
+// write that failed (SQLITE_CONSTRAINT for one that was dropped).
 int tryTheWrites(sqlite3* db)
 {
     if (sqlite3_db_readonly(db, "main") == 1) return SQLITE_READONLY;
@@ -200,6 +211,7 @@ int tryTheWrites(sqlite3* db)
                          nextId("SELECT coalesce(max(id), 0) + 1 FROM hd_wallpaper_images", image);
     const std::string link = "https://127.0.0.1/" + image + ".jpg";
     const std::string stamp = platform::Dates::formatGmt(platform::Dates::now());
+    // A step with no statement reads the trial's rows back: each must hold what was written.
     const std::pair<const char*, std::vector<std::string>> writes[] = {
         {kInsertGroup, {group, "Name", "1", "1"}},
         {kUpdateGroup, {"Other name", "2", "1", group}},
@@ -210,16 +222,28 @@ int tryTheWrites(sqlite3* db)
         {kInsertImage, {image, link, link, category}},
         {kInsertImage, {image, link + "?2", link + "?2", category}},  // the stored row takes new links
         {kMarkFavourite, {"1", image}},
-        {kMarkFavourite, {"0", image}},
         {kCarryFavourite, {image, link, link, category}},
-        {kClearHomeList, {category}},
+        {nullptr, {group, category, image, stamp, link + "?2"}},
+        {kMarkFavourite, {"0", image}},
+        {kClearHomeList, {category}},  // removes the trial's image, no longer a favourite
     };
     if (!haveIds) result = sqlite3_extended_errcode(db);
     for (const auto& [sql, values] : writes) {
         if (result != SQLITE_OK) break;
-        if (!runOnce(db, sql, values)) result = sqlite3_extended_errcode(db);
-        if (result == SQLITE_OK && !sqlite3_get_autocommit(db)) continue;
-        if (result == SQLITE_OK) result = SQLITE_CONSTRAINT;  // a trigger rolled the whole transaction back
+        if (!sql) {
+            Statement readBack;
+            int found = 0;
+            if (!prepare(db, kTrialReadBack, values, readBack) ||
+                !eachRow(readBack.handle, [&](sqlite3_stmt* h) { found = sqlite3_column_int(h, 0); }))
+                result = sqlite3_extended_errcode(db);
+            else if (found != 3)
+                result = SQLITE_CONSTRAINT;
+            continue;
+        }
+        if (!runOnce(db, sql, values))
+            result = sqlite3_extended_errcode(db);
+        else if (sqlite3_get_autocommit(db) || sqlite3_changes(db) == 0)
+            result = SQLITE_CONSTRAINT;  // a trigger rolled the whole transaction back, or ignored the write
     }
     // The savepoint opened the transaction: rolled back whole, nothing is committed.
     sqlite3_exec(db, "ROLLBACK TO trial", nullptr, nullptr, nullptr);
@@ -229,13 +253,21 @@ int tryTheWrites(sqlite3* db)
 
 // The favourite rows (id, small_link, large_link, category_id) that still read from a damaged
 // store. A scan stops at the first damaged page, so when it does, every row the two indexes still
-// name is looked up on its own.
-std::vector<std::vector<std::string>> readableFavourites(const std::string& path)
+// name is looked up on its own. None when a read failed for want of memory, a lock or I/O: what it
+// missed would pass for a store without those favourites.
+std::optional<std::vector<std::vector<std::string>>> readableFavourites(const std::string& path)
 {
     std::vector<std::vector<std::string>> found;
-    const SqliteConnection connection = openConnection(path);
+    int opened = SQLITE_OK;
+    const SqliteConnection connection = openConnection(path, &opened);
     sqlite3* db = connection.get();
-    if (!db) return found;
+    if (!db) return undecided(opened) ? std::nullopt : std::optional(found);
+    bool failed = false;
+    // A read that failed for a reason of the file's own (damage, no such table) just reads nothing.
+    const auto read = [&](bool done) {
+        if (!done && undecided(sqlite3_extended_errcode(db))) failed = true;
+        return done;
+    };
     std::set<sqlite3_int64> seen;
     const auto keep = [&](sqlite3_stmt* h) {
         if (!seen.insert(sqlite3_column_int64(h, 0)).second) return;
@@ -243,20 +275,24 @@ std::vector<std::vector<std::string>> readableFavourites(const std::string& path
     };
     const std::string columns = "SELECT rowid, id, small_link, large_link, category_id FROM hd_wallpaper_images ";
     Statement scan;
-    if (prepare(db, (columns + "WHERE isfavs = 1").c_str(), scan) && !eachRow(scan.handle, keep)) {
+    if (read(prepare(db, (columns + "WHERE isfavs = 1").c_str(), scan)) && !read(eachRow(scan.handle, keep))) {
         std::set<sqlite3_int64> named;
         for (const char* index : {"sqlite_autoindex_hd_wallpaper_images_1", "hd_wallpaper_images_by_category"}) {
             Statement rowids;
-            if (prepare(db, (std::string("SELECT rowid FROM hd_wallpaper_images INDEXED BY ") + index).c_str(), rowids))
-                eachRow(rowids.handle, [&](sqlite3_stmt* h) { named.insert(sqlite3_column_int64(h, 0)); });
+            const std::string sql = std::string("SELECT rowid FROM hd_wallpaper_images INDEXED BY ") + index;
+            if (read(prepare(db, sql.c_str(), rowids)))
+                read(eachRow(rowids.handle, [&](sqlite3_stmt* h) { named.insert(sqlite3_column_int64(h, 0)); }));
         }
         for (sqlite3_int64 rowid : named) {
+            if (failed) break;
             if (seen.count(rowid)) continue;
             Statement one;
             const std::vector<std::string> key = {std::to_string(rowid)};
-            if (prepare(db, columns + "WHERE rowid = ? AND isfavs = 1", key, one)) eachRow(one.handle, keep);
+            if (read(prepare(db, columns + "WHERE rowid = ? AND isfavs = 1", key, one)))
+                read(eachRow(one.handle, keep));
         }
     }
+    if (failed) return std::nullopt;
     return found;
 }
 
@@ -311,9 +347,8 @@ void RUVuzivezivDB::resetDatabase() { sharedStore().reset(); }
 
 namespace {
 
-// The start-up check on a connection of its own; `failure` is the code of the step that decided
-// against the store, if one did.
-RUVuzivezivDB::StoreState examine(const std::string& path, int& failure)
+// The start-up check, on a connection of its own.
+RUVuzivezivDB::StoreState examine(const std::string& path)
 {
     using StoreState = RUVuzivezivDB::StoreState;
     // Read-write: a write cut short by a killed process left a hot journal, which only a writable
@@ -322,9 +357,8 @@ RUVuzivezivDB::StoreState examine(const std::string& path, int& failure)
     int opened = SQLITE_OK;
     const SqliteConnection connection = openConnection(path, &opened);
     sqlite3* db = connection.get();
-    failure = opened;
     if (!db) return verdictOn(opened);
-    const auto verdict = [db, &failure] { return verdictOn(failure = sqlite3_extended_errcode(db)); };
+    const auto verdict = [db] { return verdictOn(sqlite3_extended_errcode(db)); };
     // Preparing a statement that names every column the store reads, and every write it makes,
     // checks tables, columns and keys.
     std::vector<const char*> statements = {
@@ -354,8 +388,8 @@ RUVuzivezivDB::StoreState examine(const std::string& path, int& failure)
     if (!prepare(db, "PRAGMA quick_check(1)", check) ||
         !eachRow(check.handle, [&](sqlite3_stmt* h) { answer = columnText(h, 0); }))
         return verdict();
-    if (answer != "ok") return StoreState::Damaged;
-    failure = tryTheWrites(db);
+    if (const StoreState checked = verdictOnCheck(answer); checked != StoreState::Sound) return checked;
+    const int failure = tryTheWrites(db);
     return failure == SQLITE_OK ? StoreState::Sound : verdictOnWrite(failure);
 }
 
@@ -365,20 +399,31 @@ RUVuzivezivDB::StoreState RUVuzivezivDB::storeState(const std::string& path)
 {
     if (!platform::files::exists(path)) return StoreState::NotCatalogue;  // no store at all
     if (isOtherThanFile(path) || isOtherThanFile(journalOf(path))) return StoreState::NotWritable;
-    int failure = SQLITE_OK;
-    const StoreState state = examine(path, failure);
-    // Checked again with the check's own connection closed, so the memory it held is free.
-    if (isOutOfMemory(failure)) return fileChecksOut(path) ? StoreState::BusyUndecided : StoreState::Damaged;
-    return state;
+    return examine(path);
 }
 
 namespace {
 
-// An empty file holds nothing to set aside: an open of a missing store once made it.
-bool missingOrEmpty(const std::string& path)
+bool isEmptyFile(const std::string& path)
 {
     std::error_code ec;
-    return !platform::files::exists(path) || std::filesystem::file_size(path, ec) == 0;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0;
+}
+
+// An empty file holds nothing to set aside: an open of a missing store once made it.
+bool missingOrEmpty(const std::string& path) { return !platform::files::exists(path) || isEmptyFile(path); }
+
+// Moves the empty file away before it goes, so what goes is the file that was found empty and never
+// a store another instance put in its place meanwhile.
+void removeIfEmpty(const std::string& path)
+{
+    if (!isEmptyFile(path)) return;
+    const std::string taken = platform::files::setAside(path);
+    if (taken.empty()) return;
+    if (isEmptyFile(taken))
+        platform::files::removeFile(taken);
+    else
+        platform::files::renameWhereNothingIs(taken, path);
 }
 
 }  // namespace
@@ -388,10 +433,11 @@ void RUVuzivezivDB::putStoreInPlace(const std::string& path, const std::string& 
     // Something other than a journal at the journal's path blocks every write to a store that may
     // be sound: only that goes aside. When it cannot be moved, nothing here can.
     if (isOtherThanFile(journalOf(path)) && platform::files::setAside(journalOf(path)).empty()) return;
-    if (missingOrEmpty(path)) {
-        platform::files::copyFile(seedPath, path);  // a failed copy leaves no store (full disk)
+    removeIfEmpty(path);
+    // The seed goes in place only where nothing is. A failed copy leaves no store (full disk); a
+    // store another instance put in place meanwhile is examined as any other.
+    if (!platform::files::exists(path) && (platform::files::copyFile(seedPath, path) || !platform::files::exists(path)))
         return;
-    }
     const StoreState state = storeState(path);
     if (state == StoreState::NotCatalogue || state == StoreState::Damaged || state == StoreState::NotWritable)
         replaceWithSeed(path, seedPath);
@@ -405,20 +451,27 @@ bool RUVuzivezivDB::replaceWithSeed(const std::string& path, const std::string& 
     const std::string aside = platform::files::setAside(path);
     if (aside.empty()) return false;
     const bool journalMoved = platform::files::exists(journal) && std::rename(journal.c_str(), journalOf(aside).c_str()) == 0;
+    bool placed = false;
     // Whatever fails below puts the old file back: better the old file than a seed without the
     // user's favourites, and the next open or launch tries again.
     const auto putBack = [&] {
-        // A journal the seed's copy left (a rollback that could not finish) must not be played
-        // back into the old file.
-        platform::files::removeFile(journal);
-        std::rename(aside.c_str(), path.c_str());
-        if (journalMoved) std::rename(journalOf(aside).c_str(), journal.c_str());
+        // Over the seed's copy, and without the journal that copy may have left (a rollback that
+        // could not finish), which must not be played back into the old file.
+        if (placed) platform::files::removeFile(journal);
+        const bool back = placed ? std::rename(aside.c_str(), path.c_str()) == 0
+                                 : platform::files::renameWhereNothingIs(aside, path);
+        if (back && journalMoved) std::rename(journalOf(aside).c_str(), journal.c_str());
         return false;
     };
-    if (!platform::files::copyFile(seedPath, path)) return putBack();
-
     std::vector<std::vector<std::string>> favourites;
-    if (!isOtherThanFile(aside)) favourites = readableFavourites(aside);  // a folder or FIFO holds none
+    if (!isOtherThanFile(aside)) {  // a folder or FIFO holds none
+        auto readable = readableFavourites(aside);
+        if (!readable) return putBack();
+        favourites = std::move(*readable);
+    }
+    // A store another instance put in place meanwhile takes the favourites instead of the seed.
+    placed = platform::files::copyFile(seedPath, path);
+    if (!placed && !platform::files::exists(path)) return putBack();
     if (favourites.empty()) return true;
     bool ok = false;
     {
@@ -465,7 +518,6 @@ void RUVuzivezivDB::open()
     int opened = SQLITE_OK;
     _database = openConnection(path_, &opened);
     if (isDamage(opened)) damaged_ = true;
-    if (isOutOfMemory(opened)) outOfMemory_ = true;
 }
 
 bool RUVuzivezivDB::putSeedBackIfMissing()
@@ -482,20 +534,17 @@ bool RUVuzivezivDB::putSeedBackIfMissing()
 void RUVuzivezivDB::noteFailure()
 {
     if (_database && isDamage(sqlite3_errcode(_database.get()))) damaged_ = true;
-    if (_database && isOutOfMemory(sqlite3_errcode(_database.get()))) outOfMemory_ = true;
     if (batchDepth_ == 0) replaceIfDamaged();
 }
 
 void RUVuzivezivDB::replaceIfDamaged()
 {
-    if (!damaged_ && !outOfMemory_) return;
-    const bool damaged = damaged_;
-    damaged_ = outOfMemory_ = false;
+    if (!damaged_) return;
+    damaged_ = false;
     const auto seed = platform::Bundle::main().pathForResource("RUVuziveziv", "sqlite");
     if (!seed) return;
     _database.reset();
-    // Out of memory alone says nothing of the file until the file itself is checked.
-    if (damaged || !fileChecksOut(path_)) replaceWithSeed(path_, *seed);
+    replaceWithSeed(path_, *seed);
     open();
 }
 

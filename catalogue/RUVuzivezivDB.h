@@ -40,24 +40,26 @@ public:
     // What the start-up check makes of a store file.
     enum class StoreState {
         Sound,         // the catalogue's tables and columns, every page readable
-        BusyUndecided, // busy, locked, I/O or open error: kept as it is, nothing is decided
+        BusyUndecided, // busy, locked, I/O, out of memory or open error: kept as it is, nothing is
+                       // decided
         NotCatalogue,  // not a database, or the catalogue's tables or columns are missing
-        Damaged,       // a page that does not read back (damaged, truncated), or SQLite runs out of
-                       // memory on what the file holds
-        NotWritable,   // reads well but refuses the app's writes (a read-only file, triggers,
-                       // constraints, column types), or a folder or FIFO at the store's or its
-                       // journal's path
+        Damaged,       // a page that does not read back (damaged, truncated)
+        NotWritable,   // reads well but refuses the app's writes or drops them (a read-only file,
+                       // triggers, constraints, column types), or a folder or FIFO at the store's
+                       // or its journal's path
     };
     // Never creates the file; a write that was cut short is rolled back, as any open of the store
     // would. The app's writes are tried inside a savepoint that is rolled back.
     static StoreState storeState(const std::string& path);
-    // Start-up: copies the seed to `path` when no file or an empty one is there; a file that is not
+    // Start-up: copies the seed to `path` when no file or an empty one is there, never over a store
+    // that appears meanwhile (another instance's), which is examined instead; a file that is not
     // a catalogue store, is damaged or cannot be written is set aside (".damaged") and replaced by
     // the seed, with the favourites still readable in it; a sound or busy one is kept, and so is
     // any in a folder the app cannot write. A folder or FIFO at the journal's path alone goes aside.
     static void putStoreInPlace(const std::string& path, const std::string& seedPath);
     // Sets the file aside, copies the seed in and carries over the favourites that still read, in
-    // one transaction. When any of that fails the old file is put back; false then.
+    // one transaction. When any of that fails, or the favourites cannot be read for a reason other
+    // than damage (out of memory, busy, I/O), the old file is put back; false then.
     static bool replaceWithSeed(const std::string& path, const std::string& seedPath);
 
     // How long a statement waits for another connection's lock before it fails.
@@ -138,7 +140,6 @@ private:
     SqliteConnection _database;
     int batchDepth_ = 0;
     bool damaged_ = false;
-    bool outOfMemory_ = false;  // the file is checked before it is replaced
     // Image lists the store refused, oldest first; each wallpaper (id and category) in one of them
     // at most.
     std::vector<json> refusedLists_;

@@ -91,6 +91,35 @@ namespace {
 // Our own, followed by mkstemp's six characters: the start-up sweep must know our temporaries from
 // those of other programs that share the home.
 constexpr std::string_view kTemporaryMark = ".hdw-tmp-";
+
+// The bytes in a new temporary file beside `path`, closed; its name, or "" when it could not be
+// written whole (it is then removed).
+std::string writeTemporary(const std::string& path, const std::string& bytes, Durability durability)
+{
+    if (path.empty() || isDirectory(path))
+        return {};
+    std::string tmpl = path + std::string(kTemporaryMark) + "XXXXXX";
+    int fd = mkstemp(tmpl.data());  // private to the user (0600)
+    if (fd < 0)
+        return {};
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && (durability == Durability::Unsynced || ::fsync(fd) == 0);
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        return tmpl;
+    ::unlink(tmpl.c_str());
+    return {};
+}
+
 }  // namespace
 
 bool exists(const std::string& path)
@@ -135,10 +164,42 @@ bool removeFile(const std::string& path)
     return fs::remove(path, ec) && !ec;
 }
 
+bool renameWhereNothingIs(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: a hard link refuses a taken name just as well.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return false;
+    // Nor hard links (or a folder): look first, then rename.
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool copyFile(const std::string& from, const std::string& to)
 {
     auto bytes = read(from);
-    return bytes && writeAtomically(to, *bytes);
+    if (!bytes)
+        return false;
+    const std::string temporary = writeTemporary(to, *bytes, Durability::Synced);
+    if (temporary.empty())
+        return false;
+    if (renameWhereNothingIs(temporary, to))
+        return true;
+    const int why = errno;
+    ::unlink(temporary.c_str());
+    errno = why;
+    return false;
 }
 
 std::string setAside(const std::string& path)
@@ -149,17 +210,10 @@ std::string setAside(const std::string& path)
     constexpr int kMostCopies = 1000;
     for (int n = 1; n <= kMostCopies; ++n) {
         const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        if (renameWhereNothingIs(path, aside))
             return aside;
-        if (errno == EEXIST)
-            continue;
-        if (errno != EINVAL && errno != ENOSYS)
+        if (errno != EEXIST)
             return {};
-        // A file system without the no-replace rename: look first, then rename.
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(aside, ec)))
-            continue;
-        return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
     }
     return {};
 }
@@ -181,27 +235,12 @@ std::optional<std::string> programFolderWhere(const std::function<bool(const std
 
 bool writeAtomically(const std::string& path, const std::string& bytes, Durability durability)
 {
-    if (path.empty() || isDirectory(path))
+    const std::string temporary = writeTemporary(path, bytes, durability);
+    if (temporary.empty())
         return false;
-    std::string tmpl = path + std::string(kTemporaryMark) + "XXXXXX";
-    int fd = mkstemp(tmpl.data());  // private to the user (0600)
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += std::size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
-    ok = ok && (durability == Durability::Unsynced || ::fsync(fd) == 0);
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) == 0)
+    if (std::rename(temporary.c_str(), path.c_str()) == 0)
         return true;
-    ::unlink(tmpl.c_str());
+    ::unlink(temporary.c_str());
     return false;
 }
 

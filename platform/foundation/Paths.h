@@ -27,6 +27,10 @@ bool createDirectory(const std::string& path);
 bool createDirectories(const std::string& path);
 // Removes a file; a missing file is no error.
 bool removeFile(const std::string& path);
+// Renames `from` to `to` only when nothing is at `to`; false with errno EEXIST when something is.
+bool renameWhereNothingIs(const std::string& from, const std::string& to);
+// Copies a file to `to` only when nothing is there, and never half: a file that is at `to`, or
+// appears there while the copy is made, stays as it is, and the result is false with errno EEXIST.
 bool copyFile(const std::string& from, const std::string& to);
 // Moves a file that cannot be used to path + ".damaged" (".damaged-2", "-3"... when earlier copies
 // are there, which stay), so it is kept for recovery rather than overwritten. The new path, or ""

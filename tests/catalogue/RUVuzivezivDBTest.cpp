@@ -7,11 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -730,38 +733,185 @@ TEST(StoreFileTest, ADamagedTruncatedOrForeignStoreIsSetAsideAndTheSeedTakesItsF
     }
 }
 
-// Out of memory on every read is what some damaged files do; once, on a sound file, it is a tight
-// heap, and the file must stay.
-TEST(StoreFileTest, AStoreSQLiteRunsOutOfMemoryOnIsReplacedOnlyWhenItsCheckFailsToo)
+// SQLite's heap capped at `extra` bytes above what it holds now, while this lives.
+class SqliteHeapLimit {
+public:
+    explicit SqliteHeapLimit(sqlite3_int64 extra)
+    {
+        sqlite3_hard_heap_limit64(std::max<sqlite3_int64>(1, sqlite3_memory_used() + extra));  // 0 lifts it
+    }
+    ~SqliteHeapLimit() { sqlite3_hard_heap_limit64(0); }
+    SqliteHeapLimit(const SqliteHeapLimit&) = delete;
+    SqliteHeapLimit& operator=(const SqliteHeapLimit&) = delete;
+};
+
+// Out of memory said nothing of the file, but counted as damage: a sound store was set aside on
+// every launch, and with less memory still its favourites were read as none and lost.
+TEST(StoreFileTest, RunningOutOfMemoryDecidesNothingAboutTheStore)
 {
-    for (const int times : {-1, 1}) {
-        for (const bool inUse : {false, true}) {
-            SCOPED_TRACE(std::string(inUse ? "in use, " : "at launch, ") + (times < 0 ? "every read" : "one read"));
+    const auto expectKept = [](const std::string& path, const std::string& before) {
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        EXPECT_TRUE(bytesOf(path) == before);
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2", "3", "4"));
+    };
+    // What the store does at launch and in use, each with a sound store of 4 favourites.
+    const std::function<void(const std::string&)> uses[] = {
+        [](const std::string& path) { RUVuzivezivDB::putStoreInPlace(path, seedPath().string()); },
+        [](const std::string& path) {
+            RUVuzivezivDB store(path);
+            store.getWallaperFavsData();
+            store.updateFavsStatus_withType("1", "1");
+            store.insertCategoryImage(json::array({image("1", "5")}));
+        },
+    };
+    for (std::size_t use = 0; use < std::size(uses); ++use) {
+        SCOPED_TRACE(use == 0 ? "at launch" : "in use");
+        // Reads that fail: every one, or only the first.
+        for (const int times : {-1, 1}) {
+            SCOPED_TRACE(times < 0 ? "every read" : "one read");
             const fs::path dir = makeTempDir();
-            const std::string path = storeWithFavourites(dir, 2);
+            const std::string path = storeWithFavourites(dir, 4);
             const std::string before = bytesOf(path);
             {
                 StoreFileTrouble outOfMemory(StoreFileTrouble::OutOfMemoryReads, path, times);
-                if (inUse) {
-                    RUVuzivezivDB store(path);
-                    EXPECT_EQ(store.getWallaperFavsData(), json::array());
-                    EXPECT_TRUE(store.insertRuVuzivezivGroups_wihtNewStatus(
-                        json::array({group("19", "Nature", "1", "1", json::array({category("6", "19")}))}), "0"));
-                } else {
-                    EXPECT_EQ(RUVuzivezivDB::storeState(path), times < 0 ? StoreState::Damaged : StoreState::BusyUndecided);
-                    RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+                if (use == 0) {
+                    EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::BusyUndecided);
                 }
+                uses[use](path);
             }
-            EXPECT_EQ(fs::exists(path + ".damaged"), times < 0);
-            EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
-            if (times > 0) {
-                EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2"));
-                if (!inUse) {
-                    EXPECT_TRUE(bytesOf(path) == before);
-                }
-            }
+            expectKept(path, before);
             fs::remove_all(dir);
         }
+        // A heap too small for anything, then ever larger ones, up to one the store fits in (about
+        // 140 kB at launch).
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 4);
+        const std::string before = bytesOf(path);
+        for (sqlite3_int64 extra = 0; extra <= 160000; extra += 8000) {
+            SCOPED_TRACE("heap limit +" + std::to_string(extra));
+            {
+                SqliteHeapLimit limit(extra);
+                uses[use](path);
+            }
+            expectKept(path, before);
+        }
+        fs::remove_all(dir);
+    }
+}
+
+// A favourites read that failed for want of memory or for a lock read as none: the seed took the
+// damaged store's place and its favourites stayed only in the copy set aside.
+TEST(StoreFileTest, AReplacementWhoseFavouritesCannotBeReadLeavesTheOldFileInPlace)
+{
+    ShortStoreBusyWait shortWait;
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "held by another connection" : "out of memory");
+        const fs::path dir = makeTempDir();
+        const std::string path = storeWithFavourites(dir, 3);
+        testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+        const std::string spoilt = bytesOf(path);
+        {
+            // Known by the file itself (its inode, its lock), so also once it is set aside.
+            std::optional<StoreFileTrouble> outOfMemory;
+            std::optional<RUVuzivezivDB> other;
+            if (busy) {
+                other.emplace(path);
+                other->insertStatementExicute("BEGIN EXCLUSIVE");
+            } else {
+                outOfMemory.emplace(StoreFileTrouble::OutOfMemoryReads, path);
+            }
+            EXPECT_FALSE(RUVuzivezivDB::replaceWithSeed(path, seedPath().string()));
+        }
+        EXPECT_TRUE(bytesOf(path) == spoilt);
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+        RUVuzivezivDB::putStoreInPlace(path, seedPath().string());
+        EXPECT_TRUE(bytesOf(path + ".damaged") == spoilt);
+        EXPECT_THAT(favouriteIds(path), ElementsAre("1", "2", "3"));
+        fs::remove_all(dir);
+    }
+}
+
+// The seed, served through a FIFO: `meanwhile` runs once the store has begun to read it, before
+// its copy can be put in place, as another instance's quicker start would; later reads find a
+// plain file.
+class SeedReadWhile {
+public:
+    SeedReadWhile(const fs::path& dir, std::function<void()> meanwhile) : path_((dir / "seed.sqlite").string())
+    {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+        writer_ = std::thread([this, dir, meanwhile = std::move(meanwhile)] {
+            const int fd = ::open(path_.c_str(), O_WRONLY);  // returns once the store opens it
+            meanwhile();
+            const std::string bytes = bytesOf(seedPath().string());  // less than a pipe holds
+            EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            fs::copy_file(seedPath(), dir / "plain-seed");
+            fs::rename(dir / "plain-seed", path_);
+            ::close(fd);
+        });
+    }
+    ~SeedReadWhile()
+    {
+        // A store that never read the seed leaves the writer waiting for a reader.
+        const int unblock = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+        writer_.join();
+        if (unblock >= 0) ::close(unblock);
+    }
+    SeedReadWhile(const SeedReadWhile&) = delete;
+    SeedReadWhile& operator=(const SeedReadWhile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::thread writer_;
+};
+
+// Two instances started on a fresh home: the slower one's seed copy was renamed over the store the
+// quicker one had already opened, and everything that one stored went to a deleted file.
+TEST(StoreFileTest, TheSeedGoesInPlaceOnlyWhereNothingIs)
+{
+    struct Case {
+        const char* name;
+        bool damagedAtFirst;    // else nothing is at the store's path
+        bool appearsDamaged;    // the store that appears while the seed is read
+        std::vector<std::string> favourites;
+    };
+    const Case cases[] = {
+        {"a sound store appears", false, false, {"4", "5"}},
+        {"a damaged store appears", false, true, {"4", "5"}},
+        {"a sound store appears while a damaged one is replaced", true, false, {"1", "2", "3", "4", "5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir();
+        const std::string path = (dir / "RUVuziveziv.sqlite").string();
+        // Made in a folder of its own, to appear by a rename; its favourites are 4 and 5.
+        fs::create_directory(dir / "other");
+        const std::string other = storeWithFavourites(dir / "other", 0, 5);
+        RUVuzivezivDB(other).insertStatementExicute("UPDATE hd_wallpaper_images SET isfavs = 1 WHERE id >= 4");
+        if (c.appearsDamaged) testing_support::damageStoreRoot(other, "hd_wallpaper_groups");
+        const std::string appearing = bytesOf(other);
+        if (c.damagedAtFirst) {
+            storeWithFavourites(dir, 3);
+            testing_support::damageStoreRoot(path, "hd_wallpaper_groups");
+        }
+        {
+            SeedReadWhile seed(dir, [&] { fs::rename(other, path); });
+            RUVuzivezivDB::putStoreInPlace(path, seed.path());
+        }
+        EXPECT_EQ(fs::exists(path + ".damaged"), c.damagedAtFirst || c.appearsDamaged);
+        if (!c.appearsDamaged && !c.damagedAtFirst) {
+            EXPECT_TRUE(bytesOf(path) == appearing);
+        }
+        if (c.appearsDamaged) {
+            EXPECT_TRUE(bytesOf(path + ".damaged") == appearing);
+        }
+        EXPECT_EQ(RUVuzivezivDB::storeState(path), StoreState::Sound);
+        EXPECT_EQ(favouriteIds(path), c.favourites);
+        // No copy of the seed was left behind.
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find(".hdw-tmp-"), std::string::npos) << entry.path();
+        fs::remove_all(dir);
     }
 }
 
@@ -826,6 +976,11 @@ TEST(StoreFileTest, AStoreThatRefusesTheAppsWritesIsSetAsideAndTheSeedTakesItsFa
             ASSERT_EQ(store.retrieveQueryExecute("SELECT name FROM sqlite_master WHERE name = 'old'"), json::array());
         };
     };
+    const auto trigger = [](const std::string& body) {
+        return [=](const std::string& path) {
+            RUVuzivezivDB(path).insertStatementExicute("CREATE TRIGGER spoil " + body);
+        };
+    };
     struct Case {
         const char* name;
         std::function<void(const std::string&)> spoil;
@@ -834,11 +989,17 @@ TEST(StoreFileTest, AStoreThatRefusesTheAppsWritesIsSetAsideAndTheSeedTakesItsFa
     const std::vector<std::string> all = {"1", "2", "3"};
     const std::vector<Case> cases = {
         {"read-only file", [](const std::string&) {}, all},
-        {"trigger",
-         [](const std::string& path) {
-             RUVuzivezivDB(path).insertStatementExicute(
-                 "CREATE TRIGGER no_groups BEFORE INSERT ON hd_wallpaper_groups BEGIN SELECT RAISE(ABORT, 'no'); END");
-         },
+        {"trigger", trigger("BEFORE INSERT ON hd_wallpaper_groups BEGIN SELECT RAISE(ABORT, 'no'); END"), all},
+        // Stores that take writes and drop them, with no error.
+        {"trigger that ignores inserts",
+         trigger("BEFORE INSERT ON hd_wallpaper_categories BEGIN SELECT RAISE(IGNORE); END"), all},
+        {"trigger that deletes what was inserted",
+         trigger("AFTER INSERT ON hd_wallpaper_categories BEGIN "
+                 "DELETE FROM hd_wallpaper_categories WHERE id = NEW.id; END"),
+         all},
+        {"trigger that undoes a favourite",
+         trigger("AFTER UPDATE OF isfavs ON hd_wallpaper_images BEGIN "
+                 "UPDATE hd_wallpaper_images SET isfavs = 0 WHERE rowid = NEW.rowid; END"),
          all},
         {"NOT NULL column without a default",
          remake("hd_wallpaper_groups",
