@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -119,6 +120,13 @@ struct Transfer {
     std::string body;  // collected here, handed to the loop whole when the load ends
     bool tooLarge = false;
     bool resendable = false;  // a GET: the server acts on nothing, so it may be sent again
+    // libcurl sends a request again after a redirect (the server answered), and on its own when a
+    // reused connection died before any answer, where the server may already have acted on it. A
+    // POST refuses that second kind: its body cannot be rewound, and with no body to rewind the
+    // request itself is stopped before it goes.
+    std::string upload;  // a POST's body, read by libcurl as it sends
+    std::size_t uploadAt = 0;
+    bool awaitingAnswer = false;  // a request went out and nothing came back since
     bool responseSent = false;
     bool replyStarted = false;  // any byte of a reply arrived
     bool retried = false;
@@ -195,6 +203,7 @@ struct Transfer {
         const std::string_view line(data, len);
         t->touch();
         t->replyStarted = true;
+        t->awaitingAnswer = false;
         if (startsWithNoCase(line, "HTTP/")) {
             t->sawLocation = false;
         } else if (startsWithNoCase(line, "Location:")) {
@@ -232,6 +241,33 @@ struct Transfer {
         }
         t->body.append(data, len);
         return len;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t n = std::min(size * count, t->upload.size() - t->uploadAt);
+        std::memcpy(buffer, t->upload.data() + t->uploadAt, n);
+        t->uploadAt += n;
+        return n;
+    }
+
+    static int onSeek(void* user, curl_off_t offset, int origin)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (offset != 0 || origin != SEEK_SET || t->awaitingAnswer)
+            return CURL_SEEKFUNC_CANTSEEK;  // libcurl fails the load with CURLE_SEND_FAIL_REWIND
+        t->uploadAt = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static int beforeRequest(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->awaitingAnswer)
+            return CURL_PREREQFUNC_ABORT;
+        t->awaitingAnswer = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
@@ -711,9 +747,16 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(t->cap, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     if (post) {
+        // Through a read callback, not as post fields, which libcurl would send again unasked.
+        t->upload = request.body;
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->upload.size()));
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::beforeRequest);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
