@@ -29,8 +29,10 @@ constexpr long kMaxRedirects = 16;
 constexpr double kDefaultTimeout = 60;
 constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 // Servers close idle kept-alive connections after some seconds (5 to 15 is common); a pooled one
-// older than this is not used again, so a request rarely meets one the server has just closed.
-constexpr long kMaxIdleSecondsForReuse = 4;
+// idle longer is not used again, so a request rarely meets one the server has just closed (a POST
+// that does fails). libcurl counts whole seconds and drops only what is idle past them: 3 keeps
+// connections idle 4 s or more out of use.
+constexpr long kMaxIdleSecondsForReuse = 3;
 // More at once only queue at the server (and a real one limits connections per client).
 constexpr long kMaxConnectionsPerHost = 6;
 // Idle connections kept. libcurl's own default shrinks with the loads in flight, so a burst of

@@ -905,6 +905,21 @@ TEST_F(UrlLoaderTest, AReusedConnectionThatClosesUnderARequestSendsOnlyAGetAgain
     }
 }
 
+TEST_F(UrlLoaderTest, AConnectionIdleForFourSecondsIsNotUsedAgain)
+{
+    // Servers commonly close a connection idle for 5 s; one idle nearly that long could close just
+    // as a request goes out on it. libcurl's idle check counts whole seconds.
+    SilentServer server([](int, int) { return SilentServer::kNow; });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_EQ(server.connections(), 1);
+    const auto idleFrom = std::chrono::steady_clock::now();
+    loop_->runUntil([&] { return std::chrono::steady_clock::now() - idleFrom >= std::chrono::milliseconds(4100); }, kWait);
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
 {
     SilentServer endpoint([](int, int) { return SilentServer::kNow; });
