@@ -1,6 +1,9 @@
 #include "platform/foundation/CurlUrlLoader.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -66,6 +70,21 @@ std::string readFile(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Whether OpenSSL finds a certificate in the file, reading it as it does for a handshake (where a
+// broken block refuses the whole file too).
+bool holdsCertificate(const std::string& path)
+{
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+    bool found = false;
+    if (store && X509_STORE_load_file(store.get(), path.c_str()) == 1) {
+        const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store.get());
+        for (int i = 0; i < sk_X509_OBJECT_num(objects) && !found; ++i)
+            found = X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509;
+    }
+    ERR_clear_error();  // nothing of this check for a later TLS call on this thread to find
+    return found;
 }
 
 UrlError::Code errorCodeFor(CURLcode rc, bool tooLarge)
@@ -606,7 +625,9 @@ struct CurlUrlLoader::State {
     // when we go, so it never calls a loader that is gone.
     RunLoop* loop = nullptr;
 
-    std::string missingCaWarned;  // the trusted CA file last reported missing
+    std::string unusableCaWarned;  // the trusted CA file last reported missing or without a certificate
+    std::string caCheckedFor;      // the trusted CA file last read, and whether it held a certificate
+    bool caHoldsCertificate = false;
 
     void joinLoop(IoSource* self)
     {
@@ -631,13 +652,26 @@ struct CurlUrlLoader::State {
     void setTrust(CURL* e, std::string extra)
     {
         struct stat st {};
-        if (!extra.empty() && (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        if (!extra.empty()) {
+            const char* problem = nullptr;
+            if (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                problem = "is not a file";
+            } else {
+                if (caCheckedFor != extra) {
+                    caHoldsCertificate = holdsCertificate(extra);
+                    caCheckedFor = extra;
+                }
+                if (!caHoldsCertificate)
+                    problem = "holds no certificate";
+            }
             // A settings slip must not fail every HTTPS load, hosts the system trusts included.
-            if (missingCaWarned != extra)
-                std::fprintf(stderr, "TrustedCAFile \"%s\" is not a file; trusting the system's CAs only\n",
-                             extra.c_str());
-            missingCaWarned = extra;
-            extra.clear();
+            if (problem) {
+                if (unusableCaWarned != extra)
+                    std::fprintf(stderr, "TrustedCAFile \"%s\" %s; trusting the system's CAs only\n", extra.c_str(),
+                                 problem);
+                unusableCaWarned = extra;
+                extra.clear();
+            }
         }
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         if (info && info->capath && ::stat(info->capath, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -951,7 +953,7 @@ TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
     EXPECT_EQ(endpoint.connections(), 1);  // no new connection, so no new handshake
 }
 
-TEST_F(UrlLoaderTest, AMissingTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
+TEST_F(UrlLoaderTest, AnUnusableTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
 {
     const auto files = tlscert::makeSelfSigned(tempDir(), {"127.0.0.1"});
     auto& server = httpsServer(files);
@@ -959,19 +961,51 @@ TEST_F(UrlLoaderTest, AMissingTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
     // The server's CA is not the system's: refused as when no file is named, for the same reason.
     auto unnamed = load(url);
     ASSERT_TRUE(unnamed->failed);
-    UrlLoader::setTrustedCaFile(tempDir() + "/missing-ca.pem");
-    ::testing::internal::CaptureStderr();
-    auto first = load(url);
-    auto second = load(url);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    for (const auto& rec : {first, second}) {
-        EXPECT_TRUE(rec->failed);
-        EXPECT_EQ(rec->error.code, unnamed->error.code);
-        EXPECT_EQ(rec->error.message, unnamed->error.message);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = tempDir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    std::ifstream keyIn(files.keyFile);
+    const std::string key((std::istreambuf_iterator<char>(keyIn)), std::istreambuf_iterator<char>());
+    const char garbage[] = "\x30\x82\xff\x00-----BEGIN CERTIFICATE-----\n%%%\n";  // a NUL inside
+    struct Case {
+        std::string path;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {tempDir() + "/missing-ca.pem", false},
+        {tempDir(), false},
+        {write("empty-ca.pem", ""), false},
+        {write("text-ca.pem", "the CA of the test server\n"), false},
+        {write("garbage-ca.pem", std::string(garbage, sizeof garbage - 1)), false},
+        {write("key-only-ca.pem", key), false},
+        {files.caFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlLoader::setTrustedCaFile(c.path);
+        ::testing::internal::CaptureStderr();
+        auto first = load(url);
+        auto second = load(url);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        for (const auto& rec : {first, second}) {
+            if (c.usable) {
+                EXPECT_TRUE(rec->finished) << rec->error.message;
+            } else {
+                EXPECT_TRUE(rec->failed);
+                EXPECT_EQ(rec->error.code, unnamed->error.code);
+                EXPECT_EQ(rec->error.message, unnamed->error.message);
+            }
+        }
+        const auto at = said.find(c.path);
+        if (c.usable) {
+            EXPECT_EQ(at, std::string::npos) << said;
+        } else {
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(at, said.rfind(c.path)) << said;
+        }
     }
-    const auto at = said.find("missing-ca.pem");
-    EXPECT_NE(at, std::string::npos) << said;
-    EXPECT_EQ(at, said.rfind("missing-ca.pem")) << said;
 }
 
 TEST_F(UrlLoaderTest, ALoaderThatGoesLeavesTheLoop)
