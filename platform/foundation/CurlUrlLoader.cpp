@@ -626,7 +626,7 @@ struct CurlUrlLoader::State {
     RunLoop* loop = nullptr;
 
     std::string unusableCaWarned;  // the trusted CA file last reported missing or without a certificate
-    std::string caCheckedFor;      // the trusted CA file last read, and whether it held a certificate
+    std::string caCheckedFor;      // the trusted CA file last read (path, size, time), and whether it held a certificate
     bool caHoldsCertificate = false;
 
     void joinLoop(IoSource* self)
@@ -657,9 +657,11 @@ struct CurlUrlLoader::State {
             if (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
                 problem = "is not a file";
             } else {
-                if (caCheckedFor != extra) {
+                const std::string version = extra + '\n' + std::to_string(st.st_size) + '\n' +
+                                            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+                if (caCheckedFor != version) {
                     caHoldsCertificate = holdsCertificate(extra);
-                    caCheckedFor = extra;
+                    caCheckedFor = version;
                 }
                 if (!caHoldsCertificate)
                     problem = "holds no certificate";

@@ -1006,6 +1006,15 @@ TEST_F(UrlLoaderTest, AnUnusableTrustedCaFileIsSaidOnceAndTheSystemsCasStillAppl
             EXPECT_EQ(at, said.rfind(c.path)) << said;
         }
     }
+
+    // A file put right while the program runs is trusted from then on.
+    std::ifstream caIn(files.caFile);
+    const std::string ca((std::istreambuf_iterator<char>(caIn)), std::istreambuf_iterator<char>());
+    UrlLoader::setTrustedCaFile(write("late-ca.pem", ""));
+    EXPECT_TRUE(load(url)->failed);
+    write("late-ca.pem", ca);
+    auto late = load(url);
+    EXPECT_TRUE(late->finished) << late->error.message;
 }
 
 TEST_F(UrlLoaderTest, ALoaderThatGoesLeavesTheLoop)
