@@ -43,8 +43,16 @@ public:
 
 class PictureServer {
 public:
-    explicit PictureServer(std::size_t size) : picture_(size, 'p')
+    // `endpoint`: it also answers POSTs with a short reply and, as the endpoint stand-in, writes
+    // without waiting to fill a packet.
+    explicit PictureServer(std::size_t size, bool endpoint = false) : picture_(size, 'p')
     {
+        if (endpoint) {
+            server_.set_tcp_nodelay(true);
+            server_.Post("/call", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content(R"({"status":200,"data":{}})", "application/json");
+            });
+        }
         server_.Get("/picture", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(picture_, "image/jpeg");
         });
@@ -102,5 +110,30 @@ void LargeBodiesArrive(benchmark::State& state)
 }
 // The review's grid of 36 thumbnails of 4.9 MB each.
 BENCHMARK(LargeBodiesArrive)->Args({36, 4'900'000})->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// POSTs of range(0) bytes each, one after another on the kept-alive connection, as endpoint calls go.
+void PostsInTurn(benchmark::State& state)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    PictureServer server(0, true);
+    auto loop = std::make_shared<platform::RunLoop>();
+    platform::RunLoop::installMain(loop);
+    platform::UrlLoader::install(nullptr);
+    platform::UrlRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/call";
+    request.method = "POST";
+    request.body = std::string(static_cast<std::size_t>(state.range(0)), 'f');
+    bool allAnswered = true;
+    for (auto _ : state) {
+        auto keeper = std::make_shared<Keeper>();
+        platform::UrlConnection::start(request, keeper);
+        loop->runUntil([&] { return keeper->done; }, 60);
+        allAnswered &= keeper->done && !keeper->failed;
+    }
+    if (!allAnswered)
+        state.SkipWithError("a call was not answered");
+    platform::RunLoop::installMain(nullptr);
+}
+BENCHMARK(PostsInTurn)->Arg(2'000)->Arg(400'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

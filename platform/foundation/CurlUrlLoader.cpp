@@ -1,6 +1,9 @@
 #include "platform/foundation/CurlUrlLoader.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,9 +12,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -28,8 +33,10 @@ constexpr long kMaxRedirects = 16;
 constexpr double kDefaultTimeout = 60;
 constexpr const char* kFallbackSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 // Servers close idle kept-alive connections after some seconds (5 to 15 is common); a pooled one
-// older than this is not used again, so a request rarely meets one the server has just closed.
-constexpr long kMaxIdleSecondsForReuse = 4;
+// idle longer is not used again, so a request rarely meets one the server has just closed (a POST
+// that does fails). libcurl counts whole seconds and drops only what is idle past them: 3 keeps
+// connections idle 4 s or more out of use.
+constexpr long kMaxIdleSecondsForReuse = 3;
 // More at once only queue at the server (and a real one limits connections per client).
 constexpr long kMaxConnectionsPerHost = 6;
 // Idle connections kept. libcurl's own default shrinks with the loads in flight, so a burst of
@@ -63,6 +70,21 @@ std::string readFile(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// Whether OpenSSL finds a certificate in the file, reading it as it does for a handshake (where a
+// broken block refuses the whole file too).
+bool holdsCertificate(const std::string& path)
+{
+    std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), &X509_STORE_free);
+    bool found = false;
+    if (store && X509_STORE_load_file(store.get(), path.c_str()) == 1) {
+        const STACK_OF(X509_OBJECT)* objects = X509_STORE_get0_objects(store.get());
+        for (int i = 0; i < sk_X509_OBJECT_num(objects) && !found; ++i)
+            found = X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509;
+    }
+    ERR_clear_error();  // nothing of this check for a later TLS call on this thread to find
+    return found;
 }
 
 UrlError::Code errorCodeFor(CURLcode rc, bool tooLarge)
@@ -119,6 +141,13 @@ struct Transfer {
     std::string body;  // collected here, handed to the loop whole when the load ends
     bool tooLarge = false;
     bool resendable = false;  // a GET: the server acts on nothing, so it may be sent again
+    // libcurl sends a request again after a redirect (the server answered), and on its own when a
+    // reused connection died before any answer, where the server may already have acted on it. A
+    // POST refuses that second kind: its body cannot be rewound, and with no body to rewind the
+    // request itself is stopped before it goes.
+    std::string upload;  // a POST's body, read by libcurl as it sends
+    std::size_t uploadAt = 0;
+    bool awaitingAnswer = false;  // a request went out and nothing came back since
     bool responseSent = false;
     bool replyStarted = false;  // any byte of a reply arrived
     bool retried = false;
@@ -195,6 +224,7 @@ struct Transfer {
         const std::string_view line(data, len);
         t->touch();
         t->replyStarted = true;
+        t->awaitingAnswer = false;
         if (startsWithNoCase(line, "HTTP/")) {
             t->sawLocation = false;
         } else if (startsWithNoCase(line, "Location:")) {
@@ -232,6 +262,33 @@ struct Transfer {
         }
         t->body.append(data, len);
         return len;
+    }
+
+    static size_t onRead(char* buffer, size_t size, size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        const std::size_t n = std::min(size * count, t->upload.size() - t->uploadAt);
+        std::memcpy(buffer, t->upload.data() + t->uploadAt, n);
+        t->uploadAt += n;
+        return n;
+    }
+
+    static int onSeek(void* user, curl_off_t offset, int origin)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (offset != 0 || origin != SEEK_SET || t->awaitingAnswer)
+            return CURL_SEEKFUNC_CANTSEEK;  // libcurl fails the load with CURLE_SEND_FAIL_REWIND
+        t->uploadAt = 0;
+        return CURL_SEEKFUNC_OK;
+    }
+
+    static int beforeRequest(void* user, char*, char*, int, int)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->awaitingAnswer)
+            return CURL_PREREQFUNC_ABORT;
+        t->awaitingAnswer = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     static int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
@@ -568,7 +625,9 @@ struct CurlUrlLoader::State {
     // when we go, so it never calls a loader that is gone.
     RunLoop* loop = nullptr;
 
-    std::string missingCaWarned;  // the trusted CA file last reported missing
+    std::string unusableCaWarned;  // the trusted CA file last reported missing or without a certificate
+    std::string caCheckedFor;      // the trusted CA file last read (path, size, time), and whether it held a certificate
+    bool caHoldsCertificate = false;
 
     void joinLoop(IoSource* self)
     {
@@ -593,13 +652,28 @@ struct CurlUrlLoader::State {
     void setTrust(CURL* e, std::string extra)
     {
         struct stat st {};
-        if (!extra.empty() && (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        if (!extra.empty()) {
+            const char* problem = nullptr;
+            if (::stat(extra.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+                problem = "is not a file";
+            } else {
+                const std::string version = extra + '\n' + std::to_string(st.st_size) + '\n' +
+                                            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+                if (caCheckedFor != version) {
+                    caHoldsCertificate = holdsCertificate(extra);
+                    caCheckedFor = version;
+                }
+                if (!caHoldsCertificate)
+                    problem = "holds no certificate";
+            }
             // A settings slip must not fail every HTTPS load, hosts the system trusts included.
-            if (missingCaWarned != extra)
-                std::fprintf(stderr, "TrustedCAFile \"%s\" is not a file; trusting the system's CAs only\n",
-                             extra.c_str());
-            missingCaWarned = extra;
-            extra.clear();
+            if (problem) {
+                if (unusableCaWarned != extra)
+                    std::fprintf(stderr, "TrustedCAFile \"%s\" %s; trusting the system's CAs only\n", extra.c_str(),
+                                 problem);
+                unusableCaWarned = extra;
+                extra.clear();
+            }
         }
         const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
         if (info && info->capath && ::stat(info->capath, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -711,9 +785,16 @@ void CurlUrlLoader::start(std::shared_ptr<UrlConnection> connection)
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(t->cap, INT64_MAX)));
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     if (post) {
+        // Through a read callback, not as post fields, which libcurl would send again unasked.
+        t->upload = request.body;
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->upload.size()));
+        curl_easy_setopt(e, CURLOPT_READFUNCTION, &Transfer::onRead);
+        curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, &Transfer::onSeek);
+        curl_easy_setopt(e, CURLOPT_SEEKDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::beforeRequest);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, t.get());
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }

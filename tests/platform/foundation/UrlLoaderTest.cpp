@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -236,13 +238,25 @@ void addRoutes(LoopbackServer& s)
 }
 
 // Plain HTTP/1.1 on 127.0.0.1, written by hand to misbehave as middleboxes and slow servers do: it
-// answers a request after the seconds `answers(connection, request on that connection)` gives, or,
-// for kNever, reads it and keeps the connection open without a word.
+// reads each request whole and answers it after the seconds `answers(connection, request on that
+// connection)` gives; for kNever it keeps the connection open without a word, and for hangUpAfter(s)
+// it closes the connection s seconds later without a word, as a server whose keep-alive ran out.
 class SilentServer {
 public:
     static constexpr double kNow = 0;
     static constexpr double kNever = -1;
-    using Policy = std::function<double(int connection, int request)>;
+    struct Answer {
+        Answer(double seconds) : after(seconds) {}  // NOLINT: a plain delay reads best in a policy
+        double after;
+        bool hangUp = false;
+    };
+    static Answer hangUpAfter(double seconds)
+    {
+        Answer a(seconds);
+        a.hangUp = true;
+        return a;
+    }
+    using Policy = std::function<Answer(int connection, int request)>;
 
     explicit SilentServer(Policy answers) : answers_(std::move(answers))
     {
@@ -274,6 +288,12 @@ public:
     int port() const { return port_; }
     int connections() const { return connections_; }
     int requests() const { return requests_; }
+    // The bodies of the requests read, in the order they came.
+    std::vector<std::string> bodies()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bodies_;
+    }
     // Waits up to `seconds` for at least `count` accepted connections.
     bool waitForConnections(int count, double seconds)
     {
@@ -283,21 +303,45 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    struct Due {
+        Clock::time_point at;
+        bool hangUp;
+    };
     struct Client {
         int fd;
         int index;
         int requests = 0;
         std::string buffer;
-        std::vector<Clock::time_point> replies;  // due times of the answers still owed
+        std::vector<Due> replies;  // the answers still owed, in order
     };
 
     static void answerDue(Client& c, Clock::time_point now)
     {
-        while (!c.replies.empty() && c.replies.front() <= now) {
+        while (c.fd >= 0 && !c.replies.empty() && c.replies.front().at <= now) {
+            const bool hangUp = c.replies.front().hangUp;
             c.replies.erase(c.replies.begin());
+            if (hangUp) {
+                ::close(c.fd);
+                c.fd = -1;
+                break;
+            }
             const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
             (void)!::write(c.fd, reply.data(), reply.size());
         }
+    }
+
+    // The length of the first request in `buffer` once it is all there, headers and body; 0 before.
+    static std::size_t wholeRequest(const std::string& buffer)
+    {
+        const std::size_t end = buffer.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return 0;
+        std::size_t length = 0;
+        const std::string head = buffer.substr(0, end);
+        for (const char* name : {"Content-Length: ", "content-length: "})
+            if (const auto at = head.find(name); at != std::string::npos)
+                length = std::stoul(head.substr(at + std::strlen(name)));
+        return buffer.size() >= end + 4 + length ? end + 4 + length : 0;
     }
 
     void serve()
@@ -308,8 +352,8 @@ private:
             std::optional<Clock::time_point> due;  // the next answer owed
             for (const auto& c : clients) {
                 fds.push_back({c.fd, POLLIN, 0});
-                if (!c.replies.empty() && (!due || c.replies.front() < *due))
-                    due = c.replies.front();
+                if (!c.replies.empty() && (!due || c.replies.front().at < *due))
+                    due = c.replies.front().at;
             }
             const int wait =
                 due ? static_cast<int>(std::max<long long>(
@@ -328,9 +372,9 @@ private:
                 }
             }
             for (std::size_t i = 2; i < fds.size(); ++i) {
-                if (!fds[i].revents)
-                    continue;
                 Client& c = clients[i - 2];
+                if (!fds[i].revents || c.fd < 0)
+                    continue;
                 char data[4096];
                 const ssize_t n = ::read(c.fd, data, sizeof data);
                 if (n <= 0) {
@@ -339,13 +383,19 @@ private:
                     continue;
                 }
                 c.buffer.append(data, static_cast<std::size_t>(n));
-                for (std::size_t end; (end = c.buffer.find("\r\n\r\n")) != std::string::npos;) {
-                    c.buffer.erase(0, end + 4);
+                for (std::size_t length; (length = wholeRequest(c.buffer)) != 0;) {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        const std::size_t bodyAt = c.buffer.find("\r\n\r\n") + 4;
+                        bodies_.push_back(c.buffer.substr(bodyAt, length - bodyAt));
+                    }
+                    c.buffer.erase(0, length);
                     ++requests_;
-                    const double delay = answers_(c.index, c.requests++);
-                    if (delay >= 0)
-                        c.replies.push_back(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                               std::chrono::duration<double>(delay)));
+                    const Answer answer = answers_(c.index, c.requests++);
+                    if (answer.after >= 0)
+                        c.replies.push_back({Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                                std::chrono::duration<double>(answer.after)),
+                                             answer.hangUp});
                 }
                 answerDue(c, Clock::now());
             }
@@ -364,6 +414,7 @@ private:
     std::condition_variable cv_;
     std::atomic<int> connections_{0};
     std::atomic<int> requests_{0};
+    std::vector<std::string> bodies_;
     std::thread thread_;
 };
 
@@ -683,6 +734,15 @@ TEST_F(UrlLoaderTest, HttpsRedirectsOnlyToHttps)
     EXPECT_EQ(rec->error.code, UrlError::Code::UnsupportedScheme) << rec->error.message;
     EXPECT_EQ(plain.lastMethod(), "");
 
+    // A redirect that keeps the method gets the body again: the server answered the first send.
+    form.url = at(plain, "/redirect-to?to=/echo");
+    rec = std::make_shared<Recorder>();
+    start(form, rec);
+    ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+    EXPECT_TRUE(rec->finished) << rec->error.message;
+    EXPECT_EQ(plain.lastMethod(), "POST");
+    EXPECT_EQ(plain.lastBody(), form.body);
+
     struct Case {
         std::string url;
     };
@@ -812,6 +872,56 @@ TEST_F(UrlLoaderTest, APostIsSentOnceHoweverLongItsReusedConnectionIsSilent)
     }
 }
 
+TEST_F(UrlLoaderTest, AReusedConnectionThatClosesUnderARequestSendsOnlyAGetAgain)
+{
+    // Each connection's first request is answered; the second is read whole, and 0.2 s later the
+    // connection closes without a word, as when a server's keep-alive ran out meanwhile.
+    struct Case {
+        const char* method;
+        bool withBody;  // a POST without one has nothing for libcurl to rewind
+        std::vector<std::string> bodiesSeen;
+        bool secondFinishes;
+    };
+    for (const Case& c : {Case{"POST", true, {"first", "second"}, false}, Case{"POST", false, {"", ""}, false},
+                          Case{"GET", false, {"", "", ""}, true}}) {
+        SCOPED_TRACE(std::string(c.method) + (c.withBody ? " with a body" : ""));
+        SilentServer server([](int, int request) {
+            return request == 0 ? SilentServer::Answer(SilentServer::kNow) : SilentServer::hangUpAfter(0.2);
+        });
+        std::shared_ptr<Recorder> rec;
+        for (const char* body : {"first", "second"}) {
+            UrlRequest r;
+            r.url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+            r.method = c.method;
+            if (c.withBody)
+                r.body = body;
+            rec = std::make_shared<Recorder>();
+            start(r, rec);
+            ASSERT_TRUE(loop_->runUntil([&] { return rec->done(); }, kWait));
+        }
+        EXPECT_EQ(server.bodies(), c.bodiesSeen);
+        EXPECT_EQ(rec->finished, c.secondFinishes) << rec->error.message;
+        if (!c.secondFinishes) {
+            EXPECT_TRUE(rec->statuses.empty());
+        }
+    }
+}
+
+TEST_F(UrlLoaderTest, AConnectionIdleForFourSecondsIsNotUsedAgain)
+{
+    // Servers commonly close a connection idle for 5 s; one idle nearly that long could close just
+    // as a request goes out on it. libcurl's idle check counts whole seconds.
+    SilentServer server([](int, int) { return SilentServer::kNow; });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_EQ(server.connections(), 1);
+    const auto idleFrom = std::chrono::steady_clock::now();
+    loop_->runUntil([&] { return std::chrono::steady_clock::now() - idleFrom >= std::chrono::milliseconds(4100); }, kWait);
+    EXPECT_TRUE(load(url)->finished);
+    EXPECT_EQ(server.connections(), 2);
+}
+
 TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
 {
     SilentServer endpoint([](int, int) { return SilentServer::kNow; });
@@ -843,7 +953,7 @@ TEST_F(UrlLoaderTest, TheEndpointsConnectionOutlivesABurstOfPictures)
     EXPECT_EQ(endpoint.connections(), 1);  // no new connection, so no new handshake
 }
 
-TEST_F(UrlLoaderTest, AMissingTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
+TEST_F(UrlLoaderTest, AnUnusableTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
 {
     const auto files = tlscert::makeSelfSigned(tempDir(), {"127.0.0.1"});
     auto& server = httpsServer(files);
@@ -851,19 +961,60 @@ TEST_F(UrlLoaderTest, AMissingTrustedCaFileIsSaidOnceAndTheSystemsCasStillApply)
     // The server's CA is not the system's: refused as when no file is named, for the same reason.
     auto unnamed = load(url);
     ASSERT_TRUE(unnamed->failed);
-    UrlLoader::setTrustedCaFile(tempDir() + "/missing-ca.pem");
-    ::testing::internal::CaptureStderr();
-    auto first = load(url);
-    auto second = load(url);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    for (const auto& rec : {first, second}) {
-        EXPECT_TRUE(rec->failed);
-        EXPECT_EQ(rec->error.code, unnamed->error.code);
-        EXPECT_EQ(rec->error.message, unnamed->error.message);
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = tempDir() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    std::ifstream keyIn(files.keyFile);
+    const std::string key((std::istreambuf_iterator<char>(keyIn)), std::istreambuf_iterator<char>());
+    const char garbage[] = "\x30\x82\xff\x00-----BEGIN CERTIFICATE-----\n%%%\n";  // a NUL inside
+    struct Case {
+        std::string path;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {tempDir() + "/missing-ca.pem", false},
+        {tempDir(), false},
+        {write("empty-ca.pem", ""), false},
+        {write("text-ca.pem", "the CA of the test server\n"), false},
+        {write("garbage-ca.pem", std::string(garbage, sizeof garbage - 1)), false},
+        {write("key-only-ca.pem", key), false},
+        {files.caFile, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlLoader::setTrustedCaFile(c.path);
+        ::testing::internal::CaptureStderr();
+        auto first = load(url);
+        auto second = load(url);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        for (const auto& rec : {first, second}) {
+            if (c.usable) {
+                EXPECT_TRUE(rec->finished) << rec->error.message;
+            } else {
+                EXPECT_TRUE(rec->failed);
+                EXPECT_EQ(rec->error.code, unnamed->error.code);
+                EXPECT_EQ(rec->error.message, unnamed->error.message);
+            }
+        }
+        const auto at = said.find(c.path);
+        if (c.usable) {
+            EXPECT_EQ(at, std::string::npos) << said;
+        } else {
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(at, said.rfind(c.path)) << said;
+        }
     }
-    const auto at = said.find("missing-ca.pem");
-    EXPECT_NE(at, std::string::npos) << said;
-    EXPECT_EQ(at, said.rfind("missing-ca.pem")) << said;
+
+    // A file put right while the program runs is trusted from then on.
+    std::ifstream caIn(files.caFile);
+    const std::string ca((std::istreambuf_iterator<char>(caIn)), std::istreambuf_iterator<char>());
+    UrlLoader::setTrustedCaFile(write("late-ca.pem", ""));
+    EXPECT_TRUE(load(url)->failed);
+    write("late-ca.pem", ca);
+    auto late = load(url);
+    EXPECT_TRUE(late->finished) << late->error.message;
 }
 
 TEST_F(UrlLoaderTest, ALoaderThatGoesLeavesTheLoop)
