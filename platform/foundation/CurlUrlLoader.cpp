@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <string_view>
@@ -106,11 +107,30 @@ struct Event {
     UrlError error;
 };
 
+struct Transfer;
+
+// What the bodies being received hold at once, on the network thread. Past the budget a load waits
+// (paused: the server's sending stops at the socket) while another that holds bytes goes on, so a
+// burst of large pictures comes in one after another rather than all at once; one load always goes
+// on, so none waits for ever.
+struct BodyBudget {
+    static constexpr std::size_t kBytes = 16u << 20;
+    std::size_t held = 0;
+    std::set<Transfer*> receiving;  // holding bytes, not paused
+    std::set<Transfer*> paused;
+
+    bool mayTake(Transfer* t, std::size_t len) const
+    {
+        return held + len <= kBytes || receiving.empty() || (receiving.size() == 1 && receiving.count(t));
+    }
+};
+
 // One load. Set up on the main thread, then owned by the network thread.
 struct Transfer {
     std::uint64_t id = 0;
     // Not owned: the batch for the loop of the network that runs this load, which outlives it.
     std::vector<Event>* events = nullptr;
+    BodyBudget* budget = nullptr;  // the same network's
     CURL* easy = nullptr;
     CURLU* url = nullptr;
     curl_slist* headers = nullptr;
@@ -136,6 +156,7 @@ struct Transfer {
 
     ~Transfer()
     {
+        leaveBudget();
         if (easy)
             curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
@@ -143,6 +164,18 @@ struct Transfer {
     }
 
     void touch() { lastActivity = SteadyClock::now(); }
+
+    bool isPaused() { return budget && budget->paused.count(this); }
+
+    void leaveBudget()
+    {
+        if (!budget)
+            return;
+        budget->held -= body.size();
+        budget->receiving.erase(this);
+        budget->paused.erase(this);
+        budget = nullptr;
+    }
 
     double idleDeadlineIn(SteadyClock::time_point now) const
     {
@@ -223,6 +256,15 @@ struct Transfer {
         }
         if (!t->responseSent)
             t->sendResponse();
+        if (t->budget && !t->budget->mayTake(t, len)) {
+            t->budget->receiving.erase(t);
+            t->budget->paused.insert(t);
+            return CURL_WRITEFUNC_PAUSE;  // this chunk comes again on resuming
+        }
+        if (t->budget) {
+            t->budget->held += len;
+            t->budget->receiving.insert(t);
+        }
         if (t->body.empty()) {
             // One allocation for a body of known length (decoded bodies may still grow past it).
             curl_off_t length = -1;
@@ -252,6 +294,7 @@ struct Transfer {
 
     void end(CURLcode rc)
     {
+        leaveBudget();
         if (rc == CURLE_OK) {
             if (!responseSent)
                 sendResponse();
@@ -425,6 +468,7 @@ private:
             int running = 0;
             curl_multi_perform(multi_, &running);
             collectEnded();
+            resumePaused();
             checkTimes();
             handOver();
             curl_multi_poll(multi_, nullptr, 0, waitMs(), nullptr);
@@ -437,6 +481,7 @@ private:
     void begin(std::unique_ptr<Transfer> t)
     {
         t->events = &events_;
+        t->budget = &budget_;
         if (share_)
             curl_easy_setopt(t->easy, CURLOPT_SHARE, share_);
         if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK)
@@ -472,6 +517,19 @@ private:
         }
     }
 
+    // Lets paused loads go on once the bodies being received leave room, or none is receiving.
+    void resumePaused()
+    {
+        if (budget_.paused.empty() || (budget_.held >= BodyBudget::kBytes && !budget_.receiving.empty()))
+            return;
+        const std::vector<Transfer*> waiting(budget_.paused.begin(), budget_.paused.end());
+        budget_.paused.clear();
+        for (Transfer* t : waiting) {
+            t->touch();  // its wait was ours, not the server's
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
+    }
+
     // Ends loads past their time limits, and sends again those silent on a reused connection.
     void checkTimes()
     {
@@ -482,7 +540,7 @@ private:
             t->noteConnection(now);
             if (t->deadlineIn(now) <= 0)
                 ended.emplace_back(id, "no complete reply within the deadline");
-            else if (t->idleDeadlineIn(now) <= 0)
+            else if (t->idleDeadlineIn(now) <= 0 && !t->isPaused())
                 ended.emplace_back(id, "no data within the time limit");
             else if (t->reuseSilenceDeadlineIn(now) <= 0) {
                 if (t->retryOnFreshConnection(multi_))
@@ -507,7 +565,8 @@ private:
         const auto now = SteadyClock::now();
         double wait = kIdleWait;
         for (const auto& [id, t] : transfers_)
-            wait = std::min({wait, t->idleDeadlineIn(now), t->deadlineIn(now), t->reuseSilenceDeadlineIn(now)});
+            wait = std::min({wait, t->isPaused() ? INFINITY : t->idleDeadlineIn(now), t->deadlineIn(now),
+                             t->reuseSilenceDeadlineIn(now)});
         return static_cast<int>(std::ceil(std::max(0.0, wait) * 1000));
     }
 
@@ -529,6 +588,7 @@ private:
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
     // Network thread only.
+    BodyBudget budget_;  // before the loads that count in it
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
     std::vector<Event> events_;
     // Shared, under mutex_.
