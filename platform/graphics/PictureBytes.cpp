@@ -17,20 +17,6 @@ namespace {
 // the bytes it decoded).
 std::atomic<std::size_t> gHeld{0};
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 // An unlinked file holding `bytes`, or -1.
 int spill(const std::string& bytes)
 {
@@ -39,7 +25,7 @@ int spill(const std::string& bytes)
     if (fd < 0)
         return -1;
     ::unlink(path.c_str());
-    if (!writeAll(fd, bytes)) {
+    if (!files::writeAll(fd, bytes)) {
         ::close(fd);
         return -1;
     }
