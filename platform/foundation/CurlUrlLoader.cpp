@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -12,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -109,20 +110,24 @@ struct Event {
 
 struct Transfer;
 
-// What the bodies being received hold at once, on the network thread. Past the budget a load waits
-// (paused: the server's sending stops at the socket) while another that holds bytes goes on, so a
-// burst of large pictures comes in one after another rather than all at once; one load always goes
-// on, so none waits for ever.
+// What the bodies being received, and those received but not yet taken by the loop, hold at once.
+// Past the budget a load waits (paused: the server's sending stops at the socket) while another
+// goes on, so a burst of large pictures comes in one after another rather than all at once, and a
+// late main thread does not find a pile of them. One load always goes on once nothing else is
+// received or waiting, so none waits for ever.
 struct BodyBudget {
-    static constexpr std::size_t kBytes = 16u << 20;
-    std::size_t held = 0;
-    std::set<Transfer*> receiving;  // holding bytes, not paused
+    static constexpr std::size_t kBytes = 8u << 20;
+    std::size_t receivingBytes = 0;          // network thread only
+    std::atomic<std::size_t> waitingBytes{0};  // handed over, not yet taken by the loop
+    std::set<Transfer*> receiving;           // holding bytes, not paused
     std::set<Transfer*> paused;
 
-    bool mayTake(Transfer* t, std::size_t len) const
+    std::size_t held() const { return receivingBytes + waitingBytes.load(); }
+    bool alone(Transfer* t) const
     {
-        return held + len <= kBytes || receiving.empty() || (receiving.size() == 1 && receiving.count(t));
+        return waitingBytes.load() == 0 && (receiving.empty() || (receiving.size() == 1 && receiving.count(t)));
     }
+    bool mayTake(Transfer* t, std::size_t len) const { return held() + len <= kBytes || alone(t); }
 };
 
 // One load. Set up on the main thread, then owned by the network thread.
@@ -171,7 +176,7 @@ struct Transfer {
     {
         if (!budget)
             return;
-        budget->held -= body.size();
+        budget->receivingBytes -= body.size();
         budget->receiving.erase(this);
         budget->paused.erase(this);
         budget = nullptr;
@@ -262,7 +267,7 @@ struct Transfer {
             return CURL_WRITEFUNC_PAUSE;  // this chunk comes again on resuming
         }
         if (t->budget) {
-            t->budget->held += len;
+            t->budget->receivingBytes += len;
             t->budget->receiving.insert(t);
         }
         if (t->body.empty()) {
@@ -294,10 +299,13 @@ struct Transfer {
 
     void end(CURLcode rc)
     {
+        BodyBudget* counted = budget;
         leaveBudget();
         if (rc == CURLE_OK) {
             if (!responseSent)
                 sendResponse();
+            if (counted)
+                counted->waitingBytes += body.size();  // until the loop takes it
             events->push_back({id, Event::Kind::Finished, 0, std::move(body), {}});
             return;
         }
@@ -443,6 +451,12 @@ public:
         std::vector<Event> out;
         std::lock_guard lock(mutex_);
         out.swap(outbox_);
+        std::size_t taken = 0;
+        for (const Event& e : out)
+            taken += e.body.size();
+        budget_.waitingBytes -= taken;
+        if (taken > 0 && !stopping_)
+            curl_multi_wakeup(multi_);  // a paused load may go on now
         return out;
     }
 
@@ -517,10 +531,10 @@ private:
         }
     }
 
-    // Lets paused loads go on once the bodies being received leave room, or none is receiving.
+    // Lets paused loads go on once the bodies held leave room, or none is received or waiting.
     void resumePaused()
     {
-        if (budget_.paused.empty() || (budget_.held >= BodyBudget::kBytes && !budget_.receiving.empty()))
+        if (budget_.paused.empty() || (budget_.held() >= BodyBudget::kBytes && !budget_.alone(nullptr)))
             return;
         const std::vector<Transfer*> waiting(budget_.paused.begin(), budget_.paused.end());
         budget_.paused.clear();
@@ -588,7 +602,7 @@ private:
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
     // Network thread only.
-    BodyBudget budget_;  // before the loads that count in it
+    BodyBudget budget_;  // before the loads that count in it; its waiting bytes are shared
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
     std::vector<Event> events_;
     // Shared, under mutex_.

@@ -16,8 +16,8 @@ namespace platform {
 // (16 MB a viewer page) would pile up in memory.
 class PictureBytes {
 public:
-    // One viewer page at its body cap.
-    static constexpr std::size_t kMemoryBudget = 16u << 20;
+    // Dozens of ordinary pictures; a viewer page at its body cap (16 MB) waits on disk.
+    static constexpr std::size_t kMemoryBudget = 8u << 20;
 
     // Main thread. In memory when the budget has room, else on disk (in memory after all when
     // the file cannot be written: the picture still shows).
