@@ -264,8 +264,8 @@ TEST_F(ViewerTest, PagesComingIntoViewGetTheirPixelsBackWhileItMoves)
         finish(i);  // pages 0..6 loaded, only 0 and 1 with pixels
     auto hasPixels = [&](int i) {
         for (const auto& sub : viewer->pageView(i)->subviews())
-            if (auto view = std::dynamic_pointer_cast<platform::ImageView>(sub); view && sub->isMemberOf<platform::ImageView>())
-                return view->image() != nullptr;
+            if (sub->isMemberOf<platform::ImageView>())
+                return std::static_pointer_cast<platform::ImageView>(sub)->image() != nullptr;
         return false;
     };
     // Six pages in one scroll animation, a third of a page a frame: each page in view is black
@@ -279,8 +279,9 @@ TEST_F(ViewerTest, PagesComingIntoViewGetTheirPixelsBackWhileItMoves)
         int holding = 0;
         for (int i = 0; i <= 6; ++i) {
             holding += hasPixels(i);
-            if (i >= std::floor(at) && i <= std::ceil(at) && !hasPixels(i))
+            if (i >= std::floor(at) && i <= std::ceil(at) && !hasPixels(i)) {
                 EXPECT_LE(++blackFrames[i], 2) << "page " << i << " at " << at;
+            }
         }
         EXPECT_LE(holding, 4) << at;
     }
