@@ -3,6 +3,8 @@
 // SIGTERM. Page-browse ads are off (the stand-in's settings reply sets a limit no run reaches).
 // idle: nothing else of ours runs; busy: one spinning process per core beside the program, so
 // its threads wait for a core as on a loaded machine.
+// The *_caps cases serve every thumbnail and wallpaper padded to just under its body cap (JPEG
+// comment segments after the start marker): 7.3 MB thumbnails, 15.8 MB wallpapers.
 // Read peak_rss_MB (the program's peak resident set over the whole run) per device and load;
 // grid_peak_MB and grid_rss_MB are the peak and the resident set when the grid's drags end,
 // viewer_open_peak_MB the peak two seconds after the tap that opens the viewer.
@@ -26,9 +28,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchPictures.h"
 #include "bench/BenchSupport.h"
 #include "platform/foundation/Json.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PaddedPictures.h"
 #include "tests/support/StandInProcess.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +40,32 @@ using testing_support::ChildProcess;
 
 namespace {
 
+// Every wallpaper of the stand-in's catalogue, at every size, as one padded file linked under
+// each name: the stand-in serves a picture it finds in its folder as it is.
+void padEveryPicture(const fs::path& work)
+{
+    json catalogue;
+    std::ifstream(work / "catalogue.json") >> catalogue;
+    struct Kind {
+        const char* folder;
+        int width, height;
+        std::size_t size;
+    };
+    const Kind kinds[] = {{"thumbs", 200, 355, std::size_t(7.3 * (1 << 20))},
+                          {"phone", 640, 1136, std::size_t(15.8 * (1 << 20))},
+                          {"tablet", 1536, 2048, std::size_t(15.8 * (1 << 20))}};
+    for (const Kind& kind : kinds) {
+        const fs::path folder = work / "images" / kind.folder;
+        fs::create_directories(folder);
+        const fs::path original = folder / "padded.jpg";
+        std::ofstream(original, std::ios::binary) << testing_support::paddedJpeg(detailedJpeg(kind.width, kind.height, 88), kind.size);
+        for (const json& w : catalogue.value("wallpapers", json::array()))
+            fs::create_hard_link(original, folder / (w.value("id", "") + ".jpg"));
+    }
+}
+
 struct Setting {
-    Setting()
+    explicit Setting(bool atCaps)
     {
         // No page-browse ad within the run.
         const json config = {
@@ -47,16 +75,22 @@ struct Setting {
             dir / "stand-in", "", std::vector<std::string>{"--config", (dir / "config.json").string()});
         if (!standIn->running())
             throw std::runtime_error("the stand-in did not start");
+        if (atCaps)
+            padEveryPicture(dir / "stand-in" / "work");
     }
     ScratchFolder scratch{"hdw-run-memory-bench"};
     const fs::path dir = scratch.path();
     std::unique_ptr<testing_support::StandInProcess> standIn;  // stops before the folder goes
 };
 
-Setting& setting()
+Setting& setting(bool atCaps)
 {
-    static Setting s;
-    return s;
+    if (atCaps) {
+        static Setting padded(true);
+        return padded;
+    }
+    static Setting own(false);
+    return own;
 }
 
 void pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
@@ -147,19 +181,20 @@ struct RunFigures {
 };
 
 // The scripted run on a fresh home.
-RunFigures scriptedRun(const Device& device, bool busy)
+RunFigures scriptedRun(const Device& device, bool busy, bool atCaps)
 {
-    const fs::path home = setting().dir / ("home-" + std::to_string(::getpid()) + "-" + device.name +
+    const Setting& setting = ::setting(atCaps);
+    const fs::path home = setting.dir / ("home-" + std::to_string(::getpid()) + "-" + device.name +
                                            (busy ? "-busy" : "-idle") + "-" +
                                            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     BusyCores load(busy);
     const char* other = std::getenv("HDW_RUN_BENCH_APP");
     std::vector<std::string> args = {other ? other : HDW_APP, "--device", device.name, "--home", home.string(),
-                                     "--settings", setting().standIn->settingsFile().string()};
+                                     "--settings", setting.standIn->settingsFile().string()};
     if (const char* shots = std::getenv("HDW_RUN_BENCH_SHOTS"))
         args.insert(args.end(), {"--screenshot", (fs::path(shots) / home.filename()).string() + ".png"});
     ChildProcess app(args,
-                     {.stdoutPath = "/dev/null", .stderrPath = (setting().dir / "app.log").string()});
+                     {.stdoutPath = "/dev/null", .stderrPath = (setting.dir / "app.log").string()});
     std::string window;
     for (int i = 0; i < 200 && window.empty() && !app.ended(); ++i) {
         window = xdotool({"search", "--onlyvisible", "--pid", std::to_string(app.pid())});
@@ -194,15 +229,15 @@ RunFigures scriptedRun(const Device& device, bool busy)
     return figures;
 }
 
-void ScriptedRun(benchmark::State& state, Device device, bool busy)
+void ScriptedRun(benchmark::State& state, Device device, bool busy, bool atCaps)
 {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no display: run under xvfb-run");
         return;
     }
-    setting();
+    setting(atCaps);
     for (auto _ : state) {
-        const RunFigures run = scriptedRun(device, busy);
+        const RunFigures run = scriptedRun(device, busy, atCaps);
         if (run.peak < 0) {
             state.SkipWithError("no window appeared");
             break;
@@ -216,10 +251,14 @@ void ScriptedRun(benchmark::State& state, Device device, bool busy)
 
 }  // namespace
 
-#define RUN(name, device, busy) \
-    BENCHMARK_CAPTURE(ScriptedRun, name, device, busy)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)
+#define RUN(name, device, busy, atCaps) \
+    BENCHMARK_CAPTURE(ScriptedRun, name, device, busy, atCaps)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)
 
-RUN(phone4_idle, (Device{"phone-4", 320, 568}), false);
-RUN(phone4_busy, (Device{"phone-4", 320, 568}), true);
-RUN(tablet_idle, (Device{"tablet", 768, 1024}), false);
-RUN(tablet_busy, (Device{"tablet", 768, 1024}), true);
+RUN(phone4_idle, (Device{"phone-4", 320, 568}), false, false);
+RUN(phone4_busy, (Device{"phone-4", 320, 568}), true, false);
+RUN(tablet_idle, (Device{"tablet", 768, 1024}), false, false);
+RUN(tablet_busy, (Device{"tablet", 768, 1024}), true, false);
+RUN(phone4_caps_idle, (Device{"phone-4", 320, 568}), false, true);
+RUN(phone4_caps_busy, (Device{"phone-4", 320, 568}), true, true);
+RUN(tablet_caps_idle, (Device{"tablet", 768, 1024}), false, true);
+RUN(tablet_caps_busy, (Device{"tablet", 768, 1024}), true, true);

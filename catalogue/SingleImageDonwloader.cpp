@@ -7,6 +7,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/PictureBytes.h"
 #include "platform/ui/ImageView.h"
 
 namespace {
@@ -38,9 +39,10 @@ private:
 
 // Decoded at no more than the page's pixel size: a wallpaper larger than the screen would only
 // cost memory.
-platform::ImagePtr decodeForPage(const std::string& bytes, double scale, platform::Size pixels, std::int64_t limit)
+platform::ImagePtr decodeForPage(const platform::PictureBytes& bytes, double scale, platform::Size pixels,
+                                 std::int64_t limit)
 {
-    auto picture = platform::Image::decode(bytes, scale, pixels, limit);
+    auto picture = platform::Image::decodeInPlace(bytes.read().bytes(), scale, pixels, limit);
     if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height)) {
         // Shrunk whole, keeping its proportions: the page stretches it anyway, but saving,
         // sharing and the editor take this picture as it is.
@@ -132,12 +134,26 @@ void SingleImageDonwloader::connectionDidFinishLoading(std::string body)
         showDecoded(nullptr);
         return;
     }
-    decode(std::make_shared<const std::string>(std::move(body)), true);
+    if (keepsPixels_) {
+        decode(platform::PictureBytes::keep(std::move(body)), true);
+        return;
+    }
+    // A page the viewer cannot show next is loaded by its picture's header: its pixels would
+    // only be dropped, and decoded again when it comes near.
+    if (!platform::Image::looksDecodable(body, platform::Image::screenPixelLimit())) {
+        showDecoded(nullptr);
+        return;
+    }
+    bytes_ = platform::PictureBytes::keep(std::move(body));
+    imageLoadingType_ = kLoaded;
+    dropSpinner();
+    showPicture(nullptr);
+    tellDelegate();
 }
 
 // Off the main thread. The first decode decides whether the page loaded; the page stays loading
 // until then. A later one only brings back the pixels.
-void SingleImageDonwloader::decode(std::shared_ptr<const std::string> bytes, bool first)
+void SingleImageDonwloader::decode(std::shared_ptr<const platform::PictureBytes> bytes, bool first)
 {
     const double scale = platform::Screen::scale();
     const platform::Size pixels = pagePixels(bounds().size);

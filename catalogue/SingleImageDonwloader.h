@@ -6,6 +6,7 @@
 #include "catalogue/SingleImageDownloaderDelegate.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/PictureBytes.h"
 #include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
@@ -15,7 +16,8 @@
 //
 // The page does not keep its delegate (the viewer owns the page through its scroll view) and its
 // connection does not keep the page: a page that ends cancels its download, and nothing calls back.
-// The picture is decoded off the main thread; the page is loading until it is shown.
+// The picture is decoded off the main thread; a page the viewer can show next is loading until
+// it is shown.
 class SingleImageDonwloader : public platform::View {
 public:
     static constexpr double kTimeout = 60.0;
@@ -45,8 +47,9 @@ public:
     void cancelDownload();
 
     // Whether the page keeps its picture's pixels. A page the viewer cannot show next lets them go
-    // and keeps only the downloaded bytes (a small part of the pixels' size); kept again, it
-    // decodes them anew off the main thread. Its loading state does not change.
+    // and keeps only the downloaded bytes (in memory within their budget, else on disk); kept
+    // again, it decodes them anew off the main thread. Its loading state does not change. A page
+    // that loads while not keeping them is loaded by its picture's header, undecoded.
     void setKeepsPixels(bool keep);
     bool keepsPixels() const { return keepsPixels_; }
     // The picture shown or, while the pixels are let go or being decoded anew, decoded now from
@@ -70,7 +73,7 @@ private:
     void showPicture(platform::ImagePtr picture);
     void tellDelegate();
     std::shared_ptr<platform::ImageView> pictureView() const;
-    void decode(std::shared_ptr<const std::string> bytes, bool first);
+    void decode(std::shared_ptr<const platform::PictureBytes> bytes, bool first);
     void restorePixels();
 
     std::shared_ptr<platform::UrlConnection> connection_;
@@ -79,8 +82,8 @@ private:
     std::shared_ptr<platform::ActivityIndicator> loadingIndicator_;
     int imageLoadingType_ = kLoading;
     bool keepsPixels_ = true;
-    // The downloaded picture, once it decoded: its pixels can be made again from it.
-    std::shared_ptr<const std::string> bytes_;
+    // The downloaded picture, once it loaded: its pixels can be made again from it.
+    std::shared_ptr<const platform::PictureBytes> bytes_;
     // The pixels this page decoded, as shown; an edited picture put in their place is kept.
     std::weak_ptr<platform::Image> decoded_;
 };

@@ -5,6 +5,7 @@
 #include "platform/foundation/Screen.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/PictureBytes.h"
 #include "platform/ui/ImageView.h"
 
 int finishedThumbnailCount = 0;
@@ -91,9 +92,11 @@ void ThumbnailImageDownloader::didFinishLoading(std::string body)
     const platform::Size pixels{std::ceil(cell.width * scale), std::ceil(cell.height * scale)};
     const std::int64_t limit = platform::Image::thumbnailPixelLimit();
     std::weak_ptr<View> weak = weak_from_this();
+    // A page of cells arrives at once and waits for the decoders: its bodies count against the
+    // budget of downloaded bytes held.
     decoding_ = platform::ImageDecoder::start(
-        [bytes = std::move(body), scale, pixels, cell, limit]() {
-            auto picture = platform::Image::decode(bytes, scale, pixels, limit);
+        [held = platform::PictureBytes::keep(std::move(body)), scale, pixels, cell, limit]() {
+            auto picture = platform::Image::decodeInPlace(held->read().bytes(), scale, pixels, limit);
             if (picture && (picture->pixelWidth() > pixels.width || picture->pixelHeight() > pixels.height))
                 picture = picture->scaledTo(cell);
             return picture;

@@ -286,7 +286,7 @@ void SinglePageViewer::loadSinglePageFirstTime()
         singleImageDonwloaderWithPageNumber(c - 1);
     if (c + 1 < pageCount())
         singleImageDonwloaderWithPageNumber(c + 1);
-    keepPixelsNear(c);
+    keepPixelsNearView();
     favsButtonStatusSet(c);
 }
 
@@ -298,7 +298,7 @@ void SinglePageViewer::singleImageDonwloaderWithPageNumber(int index)
     auto page = std::make_shared<SingleImageDonwloader>(Rect{index * W, 0, W, H});
     page->setDelegate(std::static_pointer_cast<SinglePageViewer>(shared_from_this()));
     page->setTag(index);
-    page->setKeepsPixels(std::abs(index - currentVisitPageNUmber_) <= 1);
+    page->setKeepsPixels(nearView(index));
     page->loadImageFromURL(JsonValue::textValue(JsonValue::member(imageList_[std::size_t(index)], "large_link")));
     singlePageScrollView_->addSubview(page);
     singlePageScrollView_->bringSubviewToFront(page.get());
@@ -365,13 +365,24 @@ platform::ImagePtr SinglePageViewer::getSingleImage() const
     return page ? page->picture() : nullptr;
 }
 
-void SinglePageViewer::keepPixelsNear(int page)
+// Pages within one of a page in view: at rest the page shown and its two neighbours; while the
+// view moves, the pages it shows in part and the next one either way.
+bool SinglePageViewer::nearView(int index) const
+{
+    const double w = screenWidth();
+    if (!singlePageScrollView_ || w <= 0)
+        return std::abs(index - currentVisitPageNUmber_) <= 1;
+    const double at = singlePageScrollView_->contentOffset().x / w;
+    return index >= std::floor(at) - 1 && index <= std::ceil(at) + 1;
+}
+
+void SinglePageViewer::keepPixelsNearView()
 {
     if (!singlePageScrollView_)
         return;
     for (const auto& sub : singlePageScrollView_->subviews())
         if (auto pageView = std::dynamic_pointer_cast<SingleImageDonwloader>(sub))
-            pageView->setKeepsPixels(std::abs(pageView->tag() - page) <= 1);
+            pageView->setKeepsPixels(nearView(pageView->tag()));
 }
 
 int SinglePageViewer::iamgeLoadingStatus() const
@@ -399,6 +410,12 @@ void SinglePageViewer::scrollViewWillBeginDecelerating(platform::ScrollView& scr
             slideShowButton_->setSelected(false);
     }
     nextThrePageLoadingFromCurrentPage(p);
+}
+
+void SinglePageViewer::scrollViewDidScroll(platform::ScrollView&)
+{
+    // The pages coming into view decode while it moves, not once it has come to rest.
+    keepPixelsNearView();
 }
 
 void SinglePageViewer::scrollViewDidEndDecelerating(platform::ScrollView& scrollView)
@@ -429,7 +446,7 @@ void SinglePageViewer::scrollViewDidEndScrollingAnimation(platform::ScrollView& 
         singleImageDonwloaderWithPageNumber(p);
     if (singlePageScrollView_ && singlePageScrollView_->subviews().size() >= std::size_t(kTrimAtSubviews))
         removeImageView_scrollType(p, SinglePageScrollType_);
-    keepPixelsNear(p);
+    keepPixelsNearView();
     favsButtonStatusSet(p);
 }
 

@@ -102,13 +102,15 @@ public:
     std::shared_ptr<SingleImageDonwloader> pageView(int index) const;
     // The current page's picture; null while it loads or when there is no page.
     platform::ImagePtr getSingleImage() const;
-    // Only the page shown and its two neighbours, the pages a swipe can bring, keep their
-    // pixels; the others keep their downloaded bytes (a tablet page's pixels are 12 MB).
-    void keepPixelsNear(int page);
+    // Only the pages within one of a page in view, those a swipe can bring, keep their pixels;
+    // the others keep their downloaded bytes (a tablet page's pixels are 12 MB).
+    void keepPixelsNearView();
+    bool nearView(int index) const;
     // 0 loading, 1 loaded, 2 failed (the current page's state), 3 no page.
     int iamgeLoadingStatus() const;
 
     // ---- Scrolling ----
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
     void scrollViewWillBeginDecelerating(platform::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(platform::ScrollView& scrollView) override;
     void scrollViewDidEndScrollingAnimation(platform::ScrollView& scrollView) override;

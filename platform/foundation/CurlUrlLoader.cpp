@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -128,11 +130,34 @@ struct Event {
     UrlError error;
 };
 
+struct Transfer;
+
+// What the bodies being received, and those received but not yet taken by the loop, hold at once.
+// Past the budget a load waits (paused: the server's sending stops at the socket) while another
+// goes on, so a burst of large pictures comes in one after another rather than all at once, and a
+// late main thread does not find a pile of them. One load always goes on once nothing else is
+// received or waiting, so none waits for ever.
+struct BodyBudget {
+    static constexpr std::size_t kBytes = 8u << 20;
+    std::size_t receivingBytes = 0;          // network thread only
+    std::atomic<std::size_t> waitingBytes{0};  // handed over, not yet taken by the loop
+    std::set<Transfer*> receiving;           // holding bytes, not paused
+    std::set<Transfer*> paused;
+
+    std::size_t held() const { return receivingBytes + waitingBytes.load(); }
+    bool alone(Transfer* t) const
+    {
+        return waitingBytes.load() == 0 && (receiving.empty() || (receiving.size() == 1 && receiving.count(t)));
+    }
+    bool mayTake(Transfer* t, std::size_t len) const { return held() + len <= kBytes || alone(t); }
+};
+
 // One load. Set up on the main thread, then owned by the network thread.
 struct Transfer {
     std::uint64_t id = 0;
     // Not owned: the batch for the loop of the network that runs this load, which outlives it.
     std::vector<Event>* events = nullptr;
+    BodyBudget* budget = nullptr;  // the same network's
     CURL* easy = nullptr;
     CURLU* url = nullptr;
     curl_slist* headers = nullptr;
@@ -165,6 +190,7 @@ struct Transfer {
 
     ~Transfer()
     {
+        leaveBudget();
         if (easy)
             curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
@@ -172,6 +198,18 @@ struct Transfer {
     }
 
     void touch() { lastActivity = SteadyClock::now(); }
+
+    bool isPaused() { return budget && budget->paused.count(this); }
+
+    void leaveBudget()
+    {
+        if (!budget)
+            return;
+        budget->receivingBytes -= body.size();
+        budget->receiving.erase(this);
+        budget->paused.erase(this);
+        budget = nullptr;
+    }
 
     double idleDeadlineIn(SteadyClock::time_point now) const
     {
@@ -253,6 +291,15 @@ struct Transfer {
         }
         if (!t->responseSent)
             t->sendResponse();
+        if (t->budget && !t->budget->mayTake(t, len)) {
+            t->budget->receiving.erase(t);
+            t->budget->paused.insert(t);
+            return CURL_WRITEFUNC_PAUSE;  // this chunk comes again on resuming
+        }
+        if (t->budget) {
+            t->budget->receivingBytes += len;
+            t->budget->receiving.insert(t);
+        }
         if (t->body.empty()) {
             // One allocation for a body of known length (decoded bodies may still grow past it).
             curl_off_t length = -1;
@@ -309,9 +356,13 @@ struct Transfer {
 
     void end(CURLcode rc)
     {
+        BodyBudget* counted = budget;
+        leaveBudget();
         if (rc == CURLE_OK) {
             if (!responseSent)
                 sendResponse();
+            if (counted)
+                counted->waitingBytes += body.size();  // until the loop takes it
             events->push_back({id, Event::Kind::Finished, 0, std::move(body), {}});
             return;
         }
@@ -457,6 +508,12 @@ public:
         std::vector<Event> out;
         std::lock_guard lock(mutex_);
         out.swap(outbox_);
+        std::size_t taken = 0;
+        for (const Event& e : out)
+            taken += e.body.size();
+        budget_.waitingBytes -= taken;
+        if (taken > 0 && !stopping_)
+            curl_multi_wakeup(multi_);  // a paused load may go on now
         return out;
     }
 
@@ -482,6 +539,7 @@ private:
             int running = 0;
             curl_multi_perform(multi_, &running);
             collectEnded();
+            resumePaused();
             checkTimes();
             handOver();
             curl_multi_poll(multi_, nullptr, 0, waitMs(), nullptr);
@@ -494,6 +552,7 @@ private:
     void begin(std::unique_ptr<Transfer> t)
     {
         t->events = &events_;
+        t->budget = &budget_;
         if (share_)
             curl_easy_setopt(t->easy, CURLOPT_SHARE, share_);
         if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK)
@@ -529,6 +588,19 @@ private:
         }
     }
 
+    // Lets paused loads go on once the bodies held leave room, or none is received or waiting.
+    void resumePaused()
+    {
+        if (budget_.paused.empty() || (budget_.held() >= BodyBudget::kBytes && !budget_.alone(nullptr)))
+            return;
+        const std::vector<Transfer*> waiting(budget_.paused.begin(), budget_.paused.end());
+        budget_.paused.clear();
+        for (Transfer* t : waiting) {
+            t->touch();  // its wait was ours, not the server's
+            curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        }
+    }
+
     // Ends loads past their time limits, and sends again those silent on a reused connection.
     void checkTimes()
     {
@@ -539,7 +611,7 @@ private:
             t->noteConnection(now);
             if (t->deadlineIn(now) <= 0)
                 ended.emplace_back(id, "no complete reply within the deadline");
-            else if (t->idleDeadlineIn(now) <= 0)
+            else if (t->idleDeadlineIn(now) <= 0 && !t->isPaused())
                 ended.emplace_back(id, "no data within the time limit");
             else if (t->reuseSilenceDeadlineIn(now) <= 0) {
                 if (t->retryOnFreshConnection(multi_))
@@ -564,7 +636,8 @@ private:
         const auto now = SteadyClock::now();
         double wait = kIdleWait;
         for (const auto& [id, t] : transfers_)
-            wait = std::min({wait, t->idleDeadlineIn(now), t->deadlineIn(now), t->reuseSilenceDeadlineIn(now)});
+            wait = std::min({wait, t->isPaused() ? INFINITY : t->idleDeadlineIn(now), t->deadlineIn(now),
+                             t->reuseSilenceDeadlineIn(now)});
         return static_cast<int>(std::ceil(std::max(0.0, wait) * 1000));
     }
 
@@ -586,6 +659,7 @@ private:
     CURLM* multi_ = nullptr;
     CURLSH* share_ = nullptr;
     // Network thread only.
+    BodyBudget budget_;  // before the loads that count in it; its waiting bytes are shared
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
     std::vector<Event> events_;
     // Shared, under mutex_.

@@ -102,16 +102,7 @@ std::string writeTemporary(const std::string& path, const std::string& bytes, Du
     int fd = mkstemp(tmpl.data());  // private to the user (0600)
     if (fd < 0)
         return {};
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += std::size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            ok = false;
-    }
+    bool ok = writeAll(fd, bytes);
     ok = ok && (durability == Durability::Unsynced || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok)
@@ -231,6 +222,20 @@ std::optional<std::string> programFolderWhere(const std::function<bool(const std
             break;
     }
     return std::nullopt;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 bool writeAtomically(const std::string& path, const std::string& bytes, Durability durability)

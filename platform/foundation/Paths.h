@@ -50,6 +50,8 @@ bool writeAtomically(const std::string& path, const std::string& bytes, Durabili
 // elsewhere keeps its file.
 void removeLeftoverTemporaries(const std::string& dir, double minAgeSeconds = 60);
 std::optional<std::string> read(const std::string& path);
+// All of `bytes` to an open file, going on after interrupted writes.
+bool writeAll(int fd, const std::string& bytes);
 // A file given from outside (a command-line argument): only a regular file, and only when it holds
 // at most `maxBytes`. Never blocks on a FIFO or device and reads at most one byte past the cap, so
 // /dev/zero or a huge file costs nothing. nullopt with the reason in `why` otherwise.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string_view>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
@@ -38,7 +39,7 @@ std::optional<double> gScreenScale;
     return true;
 }();
 
-bool looksLikeJpeg(const std::string& b)
+bool looksLikeJpeg(std::string_view b)
 {
     return b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
            static_cast<unsigned char>(b[2]) == 0xFF;
@@ -59,7 +60,7 @@ bool tooManyPixels(std::int64_t w, std::int64_t h, std::int64_t limit = Image::k
 
 // A truncated stream has no end-of-image marker; libjpeg only warns about it and fills the rest
 // with grey, which we do not want to show as a finished picture.
-bool jpegHasEndMarker(const std::string& b)
+bool jpegHasEndMarker(std::string_view b)
 {
     std::size_t n = b.size();
     while (n > 2 && (b[n - 1] == '\0' || b[n - 1] == '\n' || b[n - 1] == '\r' || b[n - 1] == ' '))
@@ -86,7 +87,7 @@ tjhandle decompressor()
     return handle.h;
 }
 
-std::shared_ptr<Image> decodeJpeg(const std::string& bytes, double scale, std::optional<Size> minPixelSize,
+std::shared_ptr<Image> decodeJpeg(std::string_view bytes, double scale, std::optional<Size> minPixelSize,
                                   std::int64_t maxPixels)
 {
     tjhandle tj = decompressor();
@@ -411,6 +412,14 @@ std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std
     if (looksLikePng(bytes))
         return decodePng(bytes, scale, maxPixels);
     return nullptr;
+}
+
+std::shared_ptr<Image> Image::decodeInPlace(std::string_view bytes, double scale, std::optional<Size> minPixelSize,
+                                            std::int64_t maxPixels)
+{
+    if (looksLikeJpeg(bytes))
+        return decodeJpeg(bytes, scale, minPixelSize, maxPixels);
+    return decode(std::string(bytes), scale, minPixelSize, maxPixels);
 }
 
 bool Image::looksDecodable(const std::string& bytes, std::int64_t maxPixels)

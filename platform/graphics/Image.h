@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
     static std::shared_ptr<Image> decode(const std::string& bytes, double scale = 1,
                                          std::optional<Size> minPixelSize = std::nullopt,
                                          std::int64_t maxPixels = kMaxPixels);
+    // The same from bytes held elsewhere (a mapped file): a JPEG is read where it lies, so what
+    // its decoder skips is never touched; anything else is copied first.
+    static std::shared_ptr<Image> decodeInPlace(std::string_view bytes, double scale = 1,
+                                                std::optional<Size> minPixelSize = std::nullopt,
+                                                std::int64_t maxPixels = kMaxPixels);
     // Whether the bytes are a JPEG or PNG within maxPixels, by their headers alone (no pixel is
     // decoded): for keeping a download that is shown later.
     static bool looksDecodable(const std::string& bytes, std::int64_t maxPixels = kMaxPixels);

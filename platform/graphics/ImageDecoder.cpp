@@ -247,6 +247,7 @@ private:
 // Made on first use, on the main thread, and never destroyed: the process's end never joins a
 // worker in the middle of a long decode.
 Workers* gWorkers = nullptr;
+std::uint64_t gStarted = 0;
 
 Workers& workers()
 {
@@ -265,6 +266,7 @@ unsigned ImageDecoder::workerCount()
 
 std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
 {
+    ++gStarted;
     auto state = std::make_shared<JobState>();
     state->work = std::move(work);
     state->done = std::move(done);
@@ -278,6 +280,8 @@ std::shared_ptr<ImageDecoder::Job> ImageDecoder::start(Work work, Done done)
     }
     return std::make_shared<Job>(std::move(state));
 }
+
+std::uint64_t ImageDecoder::startedCount() { return gStarted; }
 
 void ImageDecoder::shutdown()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,8 @@ public:
 
     // Main thread.
     static std::shared_ptr<Job> start(Work work, Done done);
+    // Main thread: the jobs started so far in the process (a picture decoded twice shows here).
+    static std::uint64_t startedCount();
 
     // Termination has begun: every job of the main loop is cancelled (queued ones never run) and
     // later ones are refused, so nothing calls back. A decode already running ends on its own; the

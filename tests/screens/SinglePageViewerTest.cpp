@@ -1,4 +1,6 @@
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -15,6 +17,8 @@
 #include "platform/foundation/Screen.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageDecoder.h"
+#include "platform/graphics/PictureBytes.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/ProgressHUD.h"
 #include "platform/ui/AlertView.h"
@@ -26,6 +30,7 @@
 #include "screens/SinglePageViewController_iPad.h"
 #include "screens/sharedLastPageIndex.h"
 #include "tests/screens/ViewerFixture.h"
+#include "tests/support/PaddedPictures.h"
 #include "tests/support/StoreFiles.h"
 
 namespace fs = std::filesystem;
@@ -250,6 +255,82 @@ TEST_F(ViewerTest, OnlyThePagesASwipeCanShowKeepTheirPixels)
     finish(6);
     EXPECT_EQ(withPixels(), (std::set<int>{1, 4, 5, 6}));
     EXPECT_EQ(viewer->pageView(6)->imageLoadingType(), SingleImageDonwloader::kLoaded);
+}
+
+TEST_F(ViewerTest, PagesComingIntoViewGetTheirPixelsBackWhileItMoves)
+{
+    auto viewer = open(wallpapers(50), 0);
+    for (int i : {0, 1, 2, 3, 4, 5, 6})
+        finish(i);  // pages 0..6 loaded, only 0 and 1 with pixels
+    auto hasPixels = [&](int i) {
+        for (const auto& sub : viewer->pageView(i)->subviews())
+            if (sub->isMemberOf<platform::ImageView>())
+                return std::static_pointer_cast<platform::ImageView>(sub)->image() != nullptr;
+        return false;
+    };
+    // Six pages in one scroll animation, a third of a page a frame: each page in view is black
+    // for at most two frames, and at most four pages hold pixels at once.
+    auto& scroll = *viewer->singlePageScrollView();
+    scroll.setContentOffset({6 * 320.0, 0}, true);
+    std::map<int, int> blackFrames;
+    for (int frame = 0; frame < 30 && scroll.isScrollAnimating(); ++frame) {
+        advance(platform::ScrollView::kFrameInterval);
+        const double at = scroll.contentOffset().x / 320;
+        int holding = 0;
+        for (int i = 0; i <= 6; ++i) {
+            holding += hasPixels(i);
+            if (i >= std::floor(at) && i <= std::ceil(at) && !hasPixels(i)) {
+                EXPECT_LE(++blackFrames[i], 2) << "page " << i << " at " << at;
+            }
+        }
+        EXPECT_LE(holding, 4) << at;
+    }
+    EXPECT_EQ(viewer->currentVisitPageNUmber(), 6);
+}
+
+TEST_F(ViewerTest, APageLoadedOutOfReachIsDecodedOnceWhenItComesNear)
+{
+    const std::uint64_t before = platform::ImageDecoder::startedCount();
+    auto viewer = open(wallpapers(50), 0);
+    for (int i : {0, 1, 2, 3, 4, 5, 6})
+        finish(i);
+    for (int i : {2, 3, 4, 5, 6})
+        EXPECT_EQ(viewer->pageView(i)->imageLoadingType(), SingleImageDonwloader::kLoaded) << i;
+    EXPECT_EQ(platform::ImageDecoder::startedCount() - before, 2u);  // pages 0 and 1
+
+    for (int page = 1; page <= 5; ++page) {
+        settleAt(*viewer, page);
+        runUntilIdle();
+    }
+    EXPECT_EQ(platform::ImageDecoder::startedCount() - before, 7u);  // each page once
+}
+
+TEST_F(ViewerTest, WhatPagesKeepOfTheirDownloadsStaysWithinTheBudgetAndStillDecodes)
+{
+    const std::size_t held = platform::PictureBytes::heldInMemory();
+    // Bodies near their cap: seven of them are more than twice the budget.
+    const std::string body = testing_support::paddedJpeg(picture, platform::PictureBytes::kMemoryBudget / 3);
+    auto viewer = open(wallpapers(50), 0);
+    for (int i = 0; i <= 6; ++i) {
+        const std::size_t at = fake->find(largeLink(i));
+        ASSERT_NE(at, fake->npos) << i;
+        fake->respond(at, 200, body);
+        runUntilIdle();
+    }
+    EXPECT_GT(platform::PictureBytes::heldInMemory(), held);
+    EXPECT_LE(platform::PictureBytes::heldInMemory(), held + platform::PictureBytes::kMemoryBudget);
+
+    // Far pages got theirs from disk: they decode as they come near.
+    settleAt(*viewer, 5);
+    runUntilIdle();
+    for (int i : {4, 5, 6}) {
+        ASSERT_TRUE(viewer->pageView(i)->picture()) << i;
+        EXPECT_EQ(viewer->pageView(i)->picture()->pixelWidth(), 64) << i;
+    }
+    nav->popViewController(false);
+    viewer.reset();
+    runUntilIdle();
+    EXPECT_EQ(platform::PictureBytes::heldInMemory(), held);
 }
 
 // The share button opens its sheet in any case; its choices ask the gate (SinglePageViewerSharingTest).

@@ -684,6 +684,27 @@ TEST_F(UrlLoaderTest, BodiesOverTheCapFail)
     }
 }
 
+TEST_F(UrlLoaderTest, ABurstOfBodiesLargerThanTheirBudgetTogetherAllArriveWhole)
+{
+    // Six 12 MB bodies at once: past the first, each waits for room and goes on when it comes.
+    auto& server = httpServer();
+    const std::size_t n = 12u << 20;
+    std::vector<std::shared_ptr<Recorder>> burst;
+    for (int i = 0; i < 6; ++i) {
+        UrlRequest r;
+        r.url = at(server, "/bytes?n=" + std::to_string(n) + "&i=" + std::to_string(i));
+        r.timeout = 5;
+        burst.push_back(std::make_shared<Recorder>());
+        start(r, burst.back());
+    }
+    ASSERT_TRUE(loop_->runUntil([&] { return std::all_of(burst.begin(), burst.end(), [](auto& r) { return r->done(); }); },
+                                6 * kWait));
+    for (const auto& rec : burst) {
+        EXPECT_TRUE(rec->finished) << rec->error.message;
+        EXPECT_EQ(rec->body.size(), n);
+    }
+}
+
 TEST_F(UrlLoaderTest, VerifiesCertificatesAgainstTheTrustedCa)
 {
     const auto files = tlscert::makeSelfSigned(tempDir(), {"localhost", "127.0.0.1"});
