@@ -31,9 +31,9 @@ double secondsNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// How long the loop may wait when no frame is wanted: the bound on signal latency (input, I/O and
-// timers end the wait at once).
-constexpr double kIdleWait = 0.02;
+// When no frame is wanted the loop sleeps until input, I/O, a due timer or a signal (its handler
+// wakes the loop) ends the wait: nothing else needs a look.
+constexpr double kIdleWait = RunLoop::kForever;
 // The display's pace: a frame is due this long after the last one began, whatever its work took.
 constexpr double kFrameInterval = 1.0 / 60;
 // While the window opens beside the launch: how often the loop looks whether it is there.
@@ -188,7 +188,9 @@ int Host::run()
         if (quitRequested_)
             break;
         // A frame that is wanted waits for its time, not longer; input that comes meanwhile is
-        // taken at once and shows in that frame.
+        // taken at once and shows in that frame. The window's events were all taken just above,
+        // from its library's queue and from what its connection had read, so what comes next makes
+        // the connection readable and ends the wait.
         const bool drawing = window_ && !background_;
         double wait = kIdleWait;
         if (drawing && needsFrame())

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 
 namespace {
@@ -28,6 +30,8 @@ extern "C" void onTerminationSignal(int sig)
     }
     gCaught = 1;
     gReceived = 1;
+    // The loop sleeps until something wakes it: this does, on whichever thread the signal came.
+    RunLoop::wakeForIo();
 }
 
 }  // namespace

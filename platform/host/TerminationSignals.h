@@ -3,8 +3,8 @@
 namespace platform {
 
 // SIGINT and SIGTERM, caught so the app can end through its termination path on its own loop
-// instead of dying in the middle of a turn. A second one while that path runs (the user insists)
-// ends the process at once, the way that signal's default action does.
+// instead of dying in the middle of a turn; the handler wakes the loop. A second one while that
+// path runs (the user insists) ends the process at once, the way that signal's default action does.
 class TerminationSignals {
 public:
     // Once, as early as possible (before the settings file is read): a later call keeps the
