@@ -8,6 +8,8 @@ namespace platform {
 
 namespace {
 
+constexpr int kTermination[] = {SIGINT, SIGTERM, SIGHUP};
+
 volatile std::sig_atomic_t gReceived = 0;  // not yet taken
 volatile std::sig_atomic_t gCaught = 0;    // since install()
 bool gInstalled = false;
@@ -38,20 +40,24 @@ extern "C" void onTerminationSignal(int sig)
 
 void TerminationSignals::install()
 {
+    // A write to a pipe or socket whose reader is gone (stderr piped to a closed reader, a dropped
+    // connection) fails with EPIPE instead of ending the process. For good, and process-wide: set
+    // before other threads start, never undone under them.
+    std::signal(SIGPIPE, SIG_IGN);
     if (gInstalled)
         return;
     gInstalled = true;
     gReceived = 0;
     gCaught = 0;
-    setAction(SIGINT, onTerminationSignal);
-    setAction(SIGTERM, onTerminationSignal);
+    for (int sig : kTermination)
+        setAction(sig, onTerminationSignal);
 }
 
 void TerminationSignals::uninstall()
 {
     gInstalled = false;
-    setAction(SIGINT, SIG_DFL);
-    setAction(SIGTERM, SIG_DFL);
+    for (int sig : kTermination)
+        setAction(sig, SIG_DFL);
 }
 
 bool TerminationSignals::take()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -108,7 +109,7 @@ TEST_F(HostTest, HeadlessRunLaunchesEndsThroughTerminationAndSavesTheLastFrame)
 
 TEST_F(HostTest, SignalsEndTheAppThroughTerminationToo)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         int terminated = 0;
         Host host(headless(), {[sig] { std::raise(sig); }, [&] { ++terminated; }, {}, {}});
         EXPECT_EQ(host.run(), 0);
@@ -170,6 +171,28 @@ TEST_F(HostTest, IdleTheLoopSleepsUntilATimerOrASignalWakesIt)
     // A loop that looked every 20 ms would have taken some 15 turns.
     EXPECT_LE(looksWhileIdle, 4);
     EXPECT_LT(toEnd, 5);
+}
+
+namespace {
+
+// The program with stderr a pipe whose reader is gone, and a wrong option to complain about.
+[[noreturn]] void complainIntoAClosedPipe()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(3);
+    close(fds[0]);
+    dup2(fds[1], STDERR_FILENO);
+    const char* argv[] = {"hdwallpapers", "--device", "phone-9"};
+    std::exit(Host::main(3, argv, Host::AppHooks{}));
+}
+
+}  // namespace
+
+// The message fails to be written, and that is all.
+TEST(HostDeathTest, AMessageToAStderrWhoseReaderIsGoneIsNotFatal)
+{
+    EXPECT_EXIT(complainIntoAClosedPipe(), testing::ExitedWithCode(2), "");
 }
 
 namespace {
