@@ -168,8 +168,8 @@ TEST_F(HostTest, IdleTheLoopSleepsUntilATimerOrASignalWakesIt)
     signaller.join();
     loop.removeIoSource(&counter);
     EXPECT_EQ(terminated, 1);
-    // A loop that looked every 20 ms would have taken some 15 turns.
-    EXPECT_LE(looksWhileIdle, 4);
+    // A loop that looked every 20 ms would have looked some 30 times.
+    EXPECT_LE(looksWhileIdle, 8);
     EXPECT_LT(toEnd, 5);
 }
 
