@@ -1,5 +1,6 @@
 #include "platform/host/TerminationSignals.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "platform/foundation/RunLoop.h"
@@ -10,8 +11,11 @@ namespace {
 
 constexpr int kTermination[] = {SIGINT, SIGTERM, SIGHUP};
 
-volatile std::sig_atomic_t gReceived = 0;  // not yet taken
-volatile std::sig_atomic_t gCaught = 0;    // since install()
+// The handler may run on any thread: lock-free atomics, not volatile flags, which only the
+// interrupted thread itself would be sure to see.
+std::atomic<int> gReceived{0};  // not yet taken
+std::atomic<int> gCaught{0};    // since install()
+static_assert(std::atomic<int>::is_always_lock_free);
 bool gInstalled = false;
 
 void setAction(int sig, void (*handler)(int))
@@ -24,13 +28,12 @@ void setAction(int sig, void (*handler)(int))
 
 extern "C" void onTerminationSignal(int sig)
 {
-    if (gCaught) {
+    if (gCaught.exchange(1)) {
         // The signal stays blocked until this handler returns, then ends the process.
         setAction(sig, SIG_DFL);
         std::raise(sig);
         return;
     }
-    gCaught = 1;
     gReceived = 1;
     // The loop sleeps until something wakes it: this does, on whichever thread the signal came.
     RunLoop::wakeForIo();
@@ -62,10 +65,7 @@ void TerminationSignals::uninstall()
 
 bool TerminationSignals::take()
 {
-    if (!gReceived)
-        return false;
-    gReceived = 0;
-    return true;
+    return gReceived.exchange(0) != 0;
 }
 
 }  // namespace platform
