@@ -176,6 +176,48 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     EXPECT_EQ(host.lastFrame()->pixelWidth(), 640);
 }
 
+namespace {
+
+class QuitsWhenDrawn : public View {
+public:
+    using View::View;
+    Host* host = nullptr;
+    void draw(Canvas&) override { host->quit(); }
+};
+
+}  // namespace
+
+// The window opens beside the launch while the loop sleeps, with nothing else due: its arrival
+// wakes the loop, which draws the first frame at once.
+TEST_F(HostWindowTest, TheWindowsArrivalWakesTheLoop)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    setenv("DISPLAY", x.display().c_str(), 1);
+    RunLoop::installMain(std::make_shared<RunLoop>());
+    std::shared_ptr<Window> window;
+    bool timedOut = false;
+    Host* self = nullptr;
+    Host host(HostOptions{}, {[&] {
+                                  window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                                  auto view = std::make_shared<QuitsWhenDrawn>(Rect{0, 0, 10, 10});
+                                  view->host = self;
+                                  window->addSubview(view);
+                                  window->makeKeyAndVisible();
+                                  RunLoop::main().after(10, [&] {
+                                      timedOut = true;
+                                      self->quit();
+                                  });
+                              },
+                              {}, {}, {}});
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(host.lastFrame());
+}
+
 TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
 {
     PrivateXServer x;
