@@ -126,7 +126,16 @@ void whenShown(Host& host, std::function<void()> then)
     std::exit(0);
 }
 
-class HostWindowTest : public testing_support::VirtualLoopTest {};
+class HostWindowTest : public testing_support::VirtualLoopTest {
+protected:
+    // Windows of this test open on `x`, in real time: the window opens beside the launch, in its
+    // own time.
+    static void windowsInThisProcessOn(const PrivateXServer& x)
+    {
+        setenv("DISPLAY", x.display().c_str(), 1);
+        RunLoop::installMain(std::make_shared<RunLoop>());
+    }
+};
 
 }  // namespace
 
@@ -135,9 +144,7 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    // Real time: the window opens beside the launch, in its own time.
-    RunLoop::installMain(std::make_shared<RunLoop>());
+    windowsInThisProcessOn(x);
 
     std::shared_ptr<Window> window;
     std::shared_ptr<Pad> pad;
@@ -194,8 +201,7 @@ TEST_F(HostWindowTest, TheWindowsArrivalWakesTheLoop)
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    RunLoop::installMain(std::make_shared<RunLoop>());
+    windowsInThisProcessOn(x);
     std::shared_ptr<Window> window;
     bool timedOut = false;
     Host* self = nullptr;
