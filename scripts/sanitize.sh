@@ -4,8 +4,16 @@
 # built into build-fuzz/) run over its corpus with a fixed seed and a fixed number of runs, capped
 # in time. HDW_FUZZ_SECONDS fuzzes by time instead (a free seed), for a longer search by hand. Any
 # report fails.
+#
+# `sanitize.sh thread` is the ThreadSanitizer pass instead (not part of the test command): every test
+# built with -fsanitize=thread into build-tsan/ and the suite run there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode="${1:-address}"
+case "$mode" in
+  address | thread) ;;
+  *) echo "usage: $0 [address|thread]" >&2; exit 2 ;;
+esac
 asan="${HDW_ASAN_BUILD_DIR:-$root/build-asan}"
 fuzz="${HDW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${HDW_FUZZ_SECONDS:-}"
@@ -14,6 +22,17 @@ seconds="${HDW_FUZZ_SECONDS:-}"
 # (HDW_WERROR=OFF below).
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$root")}"
 export CCACHE_NOHASHDIR=true
+
+if [ "$mode" = thread ]; then
+  tsan="${HDW_TSAN_BUILD_DIR:-$root/build-tsan}"
+  # A report fails the test it comes from (exit code 66), also in a child process the test starts.
+  export TSAN_OPTIONS="suppressions=$root/scripts/tsan-suppressions.txt:print_suppressions=0:second_deadlock_stack=1"
+  echo "== ThreadSanitizer build of the tests ($tsan)"
+  cmake -S "$root" -B "$tsan" -DHDW_SANITIZE_THREAD=ON -DHDW_WERROR=OFF >/dev/null
+  cmake --build "$tsan" -j"$(nproc)"
+  # Instrumented code runs several times slower: fewer tests at once than cores, longer timeouts.
+  cd "$tsan" && exec ctest --output-on-failure -j"$(( ($(nproc) + 1) / 2 ))" --timeout 900
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"

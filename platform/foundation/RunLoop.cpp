@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace platform {
@@ -19,23 +22,35 @@ std::shared_ptr<RunLoop>& mainSlot()
     return *loop;
 }
 
-// The wakes other threads send: an eventfd that stays readable until the loop takes them, so a wake
-// that comes before the loop waits still ends that wait at once.
+// The wakes other threads and signal handlers send: an eventfd that stays readable until the loop
+// takes them, so a wake that comes before the loop waits still ends that wait at once. Made on first
+// use with nothing but a system call and a lock-free exchange, so a signal handler may be the first.
+std::atomic<int> gWake{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 int wakeDescriptor()
 {
+    int fd = gWake.load(std::memory_order_acquire);
+    if (fd >= 0)
+        return fd;
     // Never closed: a worker may still wake the loop while statics are torn down.
-    static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int made = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (made < 0 || gWake.compare_exchange_strong(fd, made, std::memory_order_acq_rel))
+        return made;
+    close(made);  // another thread made it first
     return fd;
 }
 
-void takeWakes()
+// True when a wake had come.
+bool takeWakes()
 {
     std::uint64_t count = 0;
-    if (wakeDescriptor() >= 0)
-        (void)!read(wakeDescriptor(), &count, sizeof count);
+    const int fd = wakeDescriptor();
+    return fd >= 0 && read(fd, &count, sizeof count) == static_cast<ssize_t>(sizeof count) && count > 0;
 }
 
-// Up to `seconds` for a wake, or for `input` (when not negative) to become readable.
+// Up to `seconds` (no limit when infinite) for a wake, or for `input` (when not negative) to become
+// readable.
 void waitForWake(double seconds, int input)
 {
     pollfd fds[2];
@@ -44,10 +59,14 @@ void waitForWake(double seconds, int input)
         fds[n++] = {wakeDescriptor(), POLLIN, 0};
     if (input >= 0)
         fds[n++] = {input, POLLIN, 0};
-    const auto ns = static_cast<long long>(seconds * 1e9);
-    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    timespec timeout{};
+    const bool bounded = std::isfinite(seconds);
+    if (bounded) {
+        const auto ns = static_cast<long long>(std::min(seconds, 1e9) * 1e9);
+        timeout = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    }
     // A signal ends the wait early, which is what its handler wants.
-    ppoll(fds, n, &timeout, nullptr);
+    ppoll(fds, n, bounded ? &timeout : nullptr, nullptr);
 }
 }  // namespace
 
@@ -175,9 +194,11 @@ bool RunLoop::ioBusy() const
 
 void RunLoop::wakeForIo()
 {
+    const int saved = errno;  // a signal handler's caller must not see it change
     const std::uint64_t one = 1;
-    if (wakeDescriptor() >= 0)
-        (void)!write(wakeDescriptor(), &one, sizeof one);
+    if (const int fd = wakeDescriptor(); fd >= 0)
+        (void)!write(fd, &one, sizeof one);
+    errno = saved;
 }
 
 void RunLoop::deliverIo()
@@ -192,10 +213,12 @@ void RunLoop::deliverIo()
 
 void RunLoop::pumpIo(double maxWait, int input)
 {
-    // Taken before delivering: a wake that comes meanwhile then ends the wait at once.
-    takeWakes();
+    // Taken before delivering: a wake that comes meanwhile then ends the wait at once. One that had
+    // come ends this turn without a wait too: it may be for the caller (a signal handler's), whose
+    // flag it looks at between turns.
+    const bool woken = takeWakes();
     deliverIo();
-    if (maxWait <= 0 || nextDueIn() == 0)
+    if (woken || maxWait <= 0 || nextDueIn() == 0)
         return;
     waitForWake(maxWait, input);
     deliverIo();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -63,7 +64,8 @@ public:
     std::size_t pendingCount() const { return byHandle_.size(); }
 
     void addIoSource(IoSource* source);
-    // Any thread: ends the main loop's wait, so its I/O sources deliver what came in.
+    // Any thread, and signal handlers (it is async-signal-safe): ends the main loop's wait, or its
+    // next one, so its I/O sources deliver what came in and its caller looks at its flags again.
     static void wakeForIo();
     // True while a URL load (or other I/O) is in flight.
     bool hasIoInFlight() const { return ioBusy(); }
@@ -72,10 +74,11 @@ public:
     // Runs what is due now (including what those tasks make due now), without waiting.
     // Returns the number of tasks run.
     std::size_t runReady();
-    // One turn: runs what is due; if nothing was, waits up to maxWait seconds for I/O, a wake or the
-    // next timer (real clock only) and runs what became due. When `input` is a descriptor (a
-    // window's connection), its becoming readable ends the wait too.
+    // One turn: runs what is due; if nothing was, waits up to maxWait seconds (kForever: no limit)
+    // for I/O, a wake or the next timer (real clock only) and runs what became due. When `input` is a
+    // descriptor (a window's connection), its becoming readable ends the wait too.
     void runOnce(double maxWait, int input = -1);
+    static constexpr double kForever = std::numeric_limits<double>::infinity();
     // Runs turns until quit() is called.
     void run();
     void quit() { quit_ = true; }

@@ -31,13 +31,11 @@ double secondsNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// How long the loop may wait when no frame is wanted: the bound on signal latency (input, I/O and
-// timers end the wait at once).
-constexpr double kIdleWait = 0.02;
+// When no frame is wanted the loop sleeps until input, I/O, a due timer or a signal (its handler
+// wakes the loop) ends the wait: nothing else needs a look.
+constexpr double kIdleWait = RunLoop::kForever;
 // The display's pace: a frame is due this long after the last one began, whatever its work took.
 constexpr double kFrameInterval = 1.0 / 60;
-// While the window opens beside the launch: how often the loop looks whether it is there.
-constexpr double kOpeningWait = 0.002;
 // How long the termination path may keep the loop turning for what it sent (the stay-time report):
 // long enough for a reply over a kept connection, short enough that with a silent server the
 // process ends within a second and a half of being asked to.
@@ -112,7 +110,11 @@ int Host::main(int argc, const char* const* argv, AppHooks hooks)
 
 Host::Host(HostOptions options, AppHooks hooks) : options_(std::move(options)), hooks_(std::move(hooks)) {}
 
-Host::~Host() = default;
+Host::~Host()
+{
+    if (openingThread_.joinable())
+        openingThread_.join();
+}
 
 // Opening a window takes tens of milliseconds (its library's start, the display's replies). When
 // the display is known to answer, the window opens on a thread of its own while the app launches;
@@ -132,10 +134,27 @@ bool Host::startOpeningWindow()
         return opened;
     };
     if (std::shared_ptr<void> display = DesktopWindow::reachDisplay()) {
-        opening_ = std::async(std::launch::async, [open, display] { return open(); });
+        std::promise<OpenedWindow> opened;
+        opening_ = opened.get_future();
+        // The loop sleeps meanwhile (replies still come in): the window's arrival wakes it.
+        openingThread_ = std::thread([open, display, opened = std::move(opened)]() mutable {
+            try {
+                opened.set_value(open());
+            } catch (...) {
+                opened.set_exception(std::current_exception());
+            }
+            RunLoop::wakeForIo();
+        });
         return true;
     }
     return takeWindow(open());
+}
+
+Host::OpenedWindow Host::takeOpenedWindow()
+{
+    OpenedWindow opened = opening_.get();
+    openingThread_.join();
+    return opened;
 }
 
 // False (with the reason on stderr) when it could not open.
@@ -188,16 +207,16 @@ int Host::run()
         if (quitRequested_)
             break;
         // A frame that is wanted waits for its time, not longer; input that comes meanwhile is
-        // taken at once and shows in that frame.
+        // taken at once and shows in that frame. The window's events were all taken just above,
+        // from its library's queue and from what its connection had read, so what comes next makes
+        // the connection readable and ends the wait.
         const bool drawing = window_ && !background_;
         double wait = kIdleWait;
         if (drawing && needsFrame())
             wait = firstFrameHeld() ? windowCame + kFirstFrameHold - secondsNow() : std::max(0.0, frameDue - secondsNow());
-        if (opening_.valid())
-            wait = kOpeningWait;  // replies keep coming in; the first frame is drawn once it is there
         loop.runOnce(wait, window_ ? window_->eventDescriptor() : -1);
         if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
-            !takeWindow(opening_.get())) {
+            !takeWindow(takeOpenedWindow())) {
             status = 1;
             break;
         }
@@ -222,7 +241,7 @@ int Host::run()
 void Host::finish()
 {
     if (opening_.valid())
-        opening_.get();
+        takeOpenedWindow();
     window_.reset();
     if (touch_) {
         if (Window* w = Window::keyWindow())

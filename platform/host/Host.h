@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/host/HostOptions.h"
@@ -75,6 +76,7 @@ private:
         std::string error;
     };
     bool startOpeningWindow();
+    OpenedWindow takeOpenedWindow();  // waits for it
     bool takeWindow(OpenedWindow opened);
     void finish();
 
@@ -82,6 +84,7 @@ private:
     AppHooks hooks_;
     std::unique_ptr<DesktopWindow> window_;
     std::future<OpenedWindow> opening_;  // valid while the window opens beside the launch
+    std::thread openingThread_;          // that opens it
     std::unique_ptr<Canvas> frame_;
     std::uint64_t drawnGeneration_ = 0;
     bool moving_ = false;

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -43,7 +44,16 @@ void openOnDesktop(const std::string& url)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-    if (posix_spawnp(&pid, prog, &actions, nullptr, argv, environ) == 0) {
+    // The app ignores SIGPIPE, and an ignored signal stays ignored across exec: the opener and the
+    // programs it starts get the default back.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (posix_spawnp(&pid, prog, &actions, &attributes, argv, environ) == 0) {
         // Reap it whenever it ends, without waiting here.
         auto reap = std::make_shared<std::uint64_t>(0);
         *reap = RunLoop::main().every(0.5, [pid, reap] {
@@ -52,6 +62,7 @@ void openOnDesktop(const std::string& url)
                 RunLoop::main().cancel(*reap);
         });
     }
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
 }
 

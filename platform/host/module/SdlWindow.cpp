@@ -80,22 +80,30 @@ extern "C" int onDisplayLost(Display*)
     _exit(1);
 }
 
-extern "C" int onProtocolError(Display* display, XErrorEvent* error)
+// Ends the process at once with a message naming the display: the window is gone, and nothing of
+// the app can be shown any more. Only local calls here: no request goes out.
+[[noreturn]] void endForLostWindow(const char* why)
 {
-    // The window went from under us (closed by another client, say); Xlib's own handler would
-    // print and exit() the same way as above. Only local calls here: no request goes out.
-    char what[96] = "";
-    if (gErrorText)
-        gErrorText(display, error->error_code, what, sizeof what);
     char message[320];
-    const int n = std::snprintf(message, sizeof message,
-                                "the window failed on the display%s (X error %d: %s, request %d); the app ends\n",
-                                gDisplayName, error->error_code, what, error->request_code);
+    const int n = std::snprintf(message, sizeof message, "the window failed on the display%s (%s); the app ends\n",
+                                gDisplayName, why);
     if (n > 0) {
         const ssize_t written = write(STDERR_FILENO, message, std::min<std::size_t>(std::size_t(n), sizeof message - 1));
         (void)written;
     }
     _exit(1);
+}
+
+extern "C" int onProtocolError(Display* display, XErrorEvent* error)
+{
+    // The window went from under us (closed by another client, say); Xlib's own handler would
+    // print and exit() the same way as above.
+    char what[96] = "";
+    if (gErrorText)
+        gErrorText(display, error->error_code, what, sizeof what);
+    char why[160];
+    std::snprintf(why, sizeof why, "X error %d: %s, request %d", error->error_code, what, error->request_code);
+    endForLostWindow(why);
 }
 
 void* xlibSymbol(const char* name)
@@ -198,8 +206,12 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const std::string& title, Size screen
     // Input comes over the display connection: the run loop's wait watches it.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(w->window_, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(w->window_, &info) && info.subsystem == SDL_SYSWM_X11) {
         w->eventDescriptor_ = ConnectionNumber(info.info.x11.display);
+        w->xWindow_ = info.info.x11.window;
+        // SDL passes over a DestroyNotify: its X events come through as they are, to see that one.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     return w;
 }
 
@@ -269,6 +281,16 @@ std::vector<HostEvent> SdlWindow::poll(double seconds)
         case SDL_QUIT:
             out.push_back({HostEvent::Kind::Close, {}, {}});
             break;
+        case SDL_SYSWMEVENT: {
+            // Destroyed by another client. A mapped window's end also shows as an error on the
+            // next request that names it; an unmapped one is sent none (nothing draws into it),
+            // so this is the only sign.
+            const SDL_SysWMmsg* m = e.syswm.msg;
+            if (m && m->subsystem == SDL_SYSWM_X11 && m->msg.x11.event.type == DestroyNotify &&
+                m->msg.x11.event.xdestroywindow.window == xWindow_)
+                endForLostWindow("destroyed by another client");
+            break;
+        }
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_CLOSE:

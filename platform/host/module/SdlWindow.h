@@ -32,6 +32,7 @@ private:
     Size points_;
     double zoom_ = 1;
     int eventDescriptor_ = -1;
+    unsigned long xWindow_ = 0;  // the X window, when on X
     bool buttonDown_ = false;
     bool minimized_ = false;
 };

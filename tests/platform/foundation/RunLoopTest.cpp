@@ -192,6 +192,17 @@ TEST(RunLoopRealTimeTest, InputOrAWakeEndsAnIdleWait)
     waker.join();
     EXPECT_LT(seconds(start), 5);
 
+    // A wake that came before the turn ends it too (a signal handler's, whose flag the caller looks
+    // at between turns), and counts once: the next turn waits its time.
+    loop->runOnce(0);
+    platform::RunLoop::wakeForIo();
+    start = std::chrono::steady_clock::now();
+    loop->runOnce(30);
+    EXPECT_LT(seconds(start), 5);
+    start = std::chrono::steady_clock::now();
+    loop->runOnce(0.05);
+    EXPECT_GE(seconds(start), 0.04);
+
     close(input[0]);
     close(input[1]);
     platform::RunLoop::installMain(nullptr);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -106,12 +109,90 @@ TEST_F(HostTest, HeadlessRunLaunchesEndsThroughTerminationAndSavesTheLastFrame)
 
 TEST_F(HostTest, SignalsEndTheAppThroughTerminationToo)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         int terminated = 0;
         Host host(headless(), {[sig] { std::raise(sig); }, [&] { ++terminated; }, {}, {}});
         EXPECT_EQ(host.run(), 0);
         EXPECT_EQ(terminated, 1) << sig;
     }
+}
+
+namespace {
+
+// Counts the loop's looks at its I/O: two for each turn that waits.
+struct TurnCounter : IoSource {
+    std::atomic<int> looks{0};
+    bool busy() const override
+    {
+        ++const_cast<TurnCounter*>(this)->looks;
+        return false;
+    }
+    void deliver() override {}
+};
+
+}  // namespace
+
+// Idle, the loop sleeps until something is due: no turns of its own. A signal then wakes it from
+// whatever thread it came to, and the app ends through termination.
+TEST_F(HostTest, IdleTheLoopSleepsUntilATimerOrASignalWakesIt)
+{
+    RunLoop::installMain(std::make_shared<RunLoop>());  // real time: the waits are the point
+    RunLoop& loop = RunLoop::main();
+    TurnCounter counter;
+    int looksWhileIdle = -1;
+    std::atomic<bool> ended{false};
+    std::thread signaller;
+    std::chrono::steady_clock::time_point signalled;
+    int terminated = 0;
+    Host host(headless(), {[&] {
+                               loop.addIoSource(&counter);
+                               counter.looks = 0;
+                               loop.after(0.3, [&] {
+                                   looksWhileIdle = counter.looks;
+                                   signalled = std::chrono::steady_clock::now();
+                                   // Sent to that thread alone: the main thread's wait is not
+                                   // interrupted by it, only woken by the handler.
+                                   signaller = std::thread([&] {
+                                       std::raise(SIGTERM);
+                                       // Unstuck by hand if the handler did not wake the loop.
+                                       for (int i = 0; i < 1000 && !ended; ++i)
+                                           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                       RunLoop::wakeForIo();
+                                   });
+                               });
+                           },
+                           [&] { ++terminated; }, {}, {}});
+    EXPECT_EQ(host.run(), 0);
+    const double toEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+    ended = true;
+    signaller.join();
+    loop.removeIoSource(&counter);
+    EXPECT_EQ(terminated, 1);
+    // A loop that looked every 20 ms would have looked some 30 times.
+    EXPECT_LE(looksWhileIdle, 8);
+    EXPECT_LT(toEnd, 5);
+}
+
+namespace {
+
+// The program with stderr a pipe whose reader is gone, and a wrong option to complain about.
+[[noreturn]] void complainIntoAClosedPipe()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(3);
+    close(fds[0]);
+    dup2(fds[1], STDERR_FILENO);
+    const char* argv[] = {"hdwallpapers", "--device", "phone-9"};
+    std::exit(Host::main(3, argv, Host::AppHooks{}));
+}
+
+}  // namespace
+
+// The message fails to be written, and that is all.
+TEST(HostDeathTest, AMessageToAStderrWhoseReaderIsGoneIsNotFatal)
+{
+    EXPECT_EXIT(complainIntoAClosedPipe(), testing::ExitedWithCode(2), "");
 }
 
 namespace {

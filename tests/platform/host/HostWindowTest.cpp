@@ -91,20 +91,26 @@ void pushButton(Uint32 type, int x, int y)
     SDL_PushEvent(&e);
 }
 
-// The window opens beside the launch: `then` runs once it has shown a frame (a real-time loop).
+// `then` runs once `holds` does, looked at every 10 ms on the loop (a real-time one).
+void when(std::function<bool()> holds, std::function<void()> then)
+{
+    RunLoop::main().after(0.01, [holds = std::move(holds), then = std::move(then)]() mutable {
+        if (holds())
+            return then();
+        when(std::move(holds), std::move(then));
+    });
+}
+
+// The window opens beside the launch: `then` runs once it has shown a frame.
 void whenShown(Host& host, std::function<void()> then)
 {
-    RunLoop::main().after(0.01, [&host, then = std::move(then)]() mutable {
-        if (host.lastFrame())
-            return then();
-        whenShown(host, std::move(then));
-    });
+    when([&host] { return host.lastFrame() != nullptr; }, std::move(then));
 }
 
 // In a death test's child: the program's window on `display`, in real time so the loop waits on
 // the window as the app's does; `whenUp` runs once the window shows its first frame. A run that
 // ends by itself says so and exits with 0.
-[[noreturn]] void runWindowUntilItEnds(const std::string& display, std::function<void(Window&)> whenUp)
+[[noreturn]] void runWindowUntilItEnds(const std::string& display, std::function<void(Host&, Window&)> whenUp)
 {
     setenv("DISPLAY", display.c_str(), 1);
     RunLoop::installMain(std::make_shared<RunLoop>());
@@ -112,7 +118,7 @@ void whenShown(Host& host, std::function<void()> then)
     Host host(HostOptions{}, {[&] {
                                  window = std::make_shared<Window>(Rect{0, 0, 320, 568});
                                  window->makeKeyAndVisible();
-                                 whenShown(host, [&] { whenUp(*window); });
+                                 whenShown(host, [&] { whenUp(host, *window); });
                              },
                              {}, {}, {}});
     host.run();
@@ -120,7 +126,16 @@ void whenShown(Host& host, std::function<void()> then)
     std::exit(0);
 }
 
-class HostWindowTest : public testing_support::VirtualLoopTest {};
+class HostWindowTest : public testing_support::VirtualLoopTest {
+protected:
+    // Windows of this test open on `x`, in real time: the window opens beside the launch, in its
+    // own time.
+    static void windowsInThisProcessOn(const PrivateXServer& x)
+    {
+        setenv("DISPLAY", x.display().c_str(), 1);
+        RunLoop::installMain(std::make_shared<RunLoop>());
+    }
+};
 
 }  // namespace
 
@@ -129,9 +144,7 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    setenv("DISPLAY", x.display().c_str(), 1);
-    // Real time: the window opens beside the launch, in its own time.
-    RunLoop::installMain(std::make_shared<RunLoop>());
+    windowsInThisProcessOn(x);
 
     std::shared_ptr<Window> window;
     std::shared_ptr<Pad> pad;
@@ -170,12 +183,54 @@ TEST_F(HostWindowTest, OpensAWindowTakesATapAndClosesThroughTermination)
     EXPECT_EQ(host.lastFrame()->pixelWidth(), 640);
 }
 
+namespace {
+
+class QuitsWhenDrawn : public View {
+public:
+    using View::View;
+    Host* host = nullptr;
+    void draw(Canvas&) override { host->quit(); }
+};
+
+}  // namespace
+
+// The window opens beside the launch while the loop sleeps, with nothing else due: its arrival
+// wakes the loop, which draws the first frame at once.
+TEST_F(HostWindowTest, TheWindowsArrivalWakesTheLoop)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    windowsInThisProcessOn(x);
+    std::shared_ptr<Window> window;
+    bool timedOut = false;
+    Host* self = nullptr;
+    Host host(HostOptions{}, {[&] {
+                                  window = std::make_shared<Window>(Rect{0, 0, 320, 568});
+                                  auto view = std::make_shared<QuitsWhenDrawn>(Rect{0, 0, 10, 10});
+                                  view->host = self;
+                                  window->addSubview(view);
+                                  window->makeKeyAndVisible();
+                                  RunLoop::main().after(10, [&] {
+                                      timedOut = true;
+                                      self->quit();
+                                  });
+                              },
+                              {}, {}, {}});
+    self = &host;
+    EXPECT_EQ(host.run(), 0);
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(timedOut);
+    EXPECT_TRUE(host.lastFrame());
+}
+
 TEST_F(HostWindowTest, LosingTheDisplayEndsTheProcessAtOnceWithAMessage)
 {
     PrivateXServer x;
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
-    EXPECT_EXIT(runWindowUntilItEnds(x.display(), [&](Window&) { kill(x.pid(), SIGKILL); }), testing::ExitedWithCode(1),
+    EXPECT_EXIT(runWindowUntilItEnds(x.display(), [&](Host&, Window&) { kill(x.pid(), SIGKILL); }),
+                testing::ExitedWithCode(1),
                 "lost the connection to the display \"" + x.display() + "\"; the app ends");
 }
 
@@ -185,13 +240,39 @@ TEST_F(HostWindowTest, AWindowDestroyedFromOutsideEndsTheProcessAtOnceWithAMessa
     if (x.display().empty())
         GTEST_SKIP() << "no Xvfb";
     EXPECT_EXIT(runWindowUntilItEnds(x.display(),
-                                     [&](Window& window) {
+                                     [&](Host&, Window& window) {
                                          if (testing_support::destroyTopLevelWindows(x.display()) != 1)
                                              std::fputs("no window to destroy\n", stderr);
                                          // The next frame goes to a window that is gone.
                                          window.setBackgroundColor(Color::rgba(0, 1, 0));
                                      }),
                 testing::ExitedWithCode(1), "the window failed on the display \"" + x.display() + "\".*; the app ends");
+}
+
+// Unmapped first, the window is drawn into no more: nothing the app sends names it, so no error
+// can tell it went.
+TEST_F(HostWindowTest, AWindowUnmappedThenDestroyedFromOutsideEndsTheProcessToo)
+{
+    PrivateXServer x;
+    if (x.display().empty())
+        GTEST_SKIP() << "no Xvfb";
+    const std::string display = x.display();
+    EXPECT_EXIT(runWindowUntilItEnds(display,
+                                     [display](Host& host, Window&) {
+                                         const auto windows = testing_support::unmapTopLevelWindows(display);
+                                         if (windows.size() != 1)
+                                             std::fputs("no window to unmap\n", stderr);
+                                         // Once the app has taken the unmap: it went to the background.
+                                         when([&host] { return host.isBackground(); }, [display, windows] {
+                                             testing_support::destroyWindows(display, windows);
+                                             RunLoop::main().after(10, [] {
+                                                 std::fputs("still running 10 s after the window went\n", stderr);
+                                                 std::exit(0);
+                                             });
+                                         });
+                                     }),
+                testing::ExitedWithCode(1),
+                "the window failed on the display \"" + display + "\" \\(destroyed by another client\\); the app ends");
 }
 
 TEST_F(HostWindowTest, RefusesToRunUnseenWhenNoDisplayCanBeReached)

@@ -7,9 +7,9 @@
 
 using platform::TerminationSignals;
 
-TEST(TerminationSignals, SigintAndSigtermAreCaughtOnce)
+TEST(TerminationSignals, SigintSigtermAndSighupAreCaughtOnce)
 {
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         TerminationSignals::install();
         EXPECT_FALSE(TerminationSignals::take());
         std::raise(sig);  // would end the test binary if not caught
@@ -21,7 +21,7 @@ TEST(TerminationSignals, SigintAndSigtermAreCaughtOnce)
 
 TEST(TerminationSignalsDeathTest, ASecondSignalEndsTheProcessAtOnce)
 {
-    for (int second : {SIGINT, SIGTERM}) {
+    for (int second : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT(
             {
                 TerminationSignals::install();

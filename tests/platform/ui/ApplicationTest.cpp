@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +96,39 @@ TEST_F(ApplicationTest, OnlyOurOwnKindsOfURLOpen)
     EXPECT_TRUE(opened.empty()) << "opened on a later turn";
     runUntilIdle();
     EXPECT_EQ(opened.size(), 3u);
+}
+
+namespace {
+
+// In a death test's child (the environment is its own): a process that ignores SIGPIPE opens a URL
+// through a stand-in xdg-open, which writes down which signals it ignores. Exits with 0 when SIGPIPE
+// is not among them.
+[[noreturn]] void openWithSigpipeIgnored(const std::string& folder)
+{
+    const std::string opener = folder + "/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\ngrep SigIgn /proc/self/status > \"$0.ignored.tmp\" && mv \"$0.ignored.tmp\" \"$0.ignored\"\n";
+    chmod(opener.c_str(), 0755);
+    setenv("PATH", (folder + ":" + std::getenv("PATH")).c_str(), 1);
+    std::signal(SIGPIPE, SIG_IGN);
+    Application::shared().openURL("https://example.org/a");
+    RunLoop::main().runUntilIdle();
+    for (int i = 0; i < 1000 && !std::ifstream(opener + ".ignored"); ++i)
+        poll(nullptr, 0, 10);
+    std::stringstream ignored;
+    ignored << std::ifstream(opener + ".ignored").rdbuf();
+    // "SigIgn:\t<hex mask>": SIGPIPE is bit 13.
+    const std::string mask = ignored.str().substr(ignored.str().find_first_of("0123456789abcdef"));
+    if (mask.empty())
+        std::exit(2);
+    std::exit((std::stoull(mask, nullptr, 16) >> (SIGPIPE - 1)) & 1);
+}
+
+}  // namespace
+
+// The app ignores SIGPIPE; what it starts does not inherit that.
+TEST_F(ApplicationTest, TheDesktopOpenerGetsTheDefaultSigpipeAction)
+{
+    EXPECT_EXIT(openWithSigpipeIgnored(home.path()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ApplicationTest, DeviceTokenIsStablePerHome)
