@@ -41,15 +41,17 @@ mkdir -p "$work"
 # INT; a second one ends it at once), and the stand-in stays up for the app's exit report. Every
 # way out stops the app and then the stand-in and waits for both, so none outlives the script or
 # keeps a port the next run wants. A signal only takes note; the code that runs then acts on it,
-# so no pid is lost between a start and its record.
+# so no pid is lost between a start and its record. Ends are seen by polling rather than by a
+# wait the signal cuts short: after such a wait, bash can block for ever in the next wait for a
+# child that has already ended.
 server=
 app=
 signalled=
 pending=0
-# TERM to pid $1, then waits until it is gone (a signal that arrives meanwhile ends a wait early).
+# TERM to pid $1, then waits until it is gone.
 stop_and_wait() {
   kill "$1" 2>/dev/null || true
-  while kill -0 "$1" 2>/dev/null; do wait "$1" 2>/dev/null || true; done
+  while kill -0 "$1" 2>/dev/null; do sleep 0.05 || true; done
 }
 pass_on() {
   [ -n "$app" ] || return 0
@@ -87,13 +89,12 @@ start_server() {
       return 0
     fi
     if ! kill -0 "$server" 2>/dev/null; then
-      wait "$server" 2>/dev/null || true
       server=
       return 1
     fi
     polls=$((polls + 1))
     [ "$polls" -ne 100 ] || echo "the endpoint stand-in is still starting (log: $work/server.log)"
-    sleep 0.1
+    sleep 0.1 || true
   done
 }
 
@@ -150,8 +151,7 @@ echo "endpoint stand-in on https://127.0.0.1:$port (log: $work/requests.jsonl)"
 setsid "$build/hdwallpapers" --settings "$work/settings.plist" "${home[@]}" "$@" &
 app=$!
 pass_on
-# A signal ends a wait early: wait again until the app is gone, then once more for its status.
-while kill -0 "$app" 2>/dev/null; do wait "$app" 2>/dev/null || true; done
+while kill -0 "$app" 2>/dev/null; do sleep 0.1 || true; done
 status=0
 wait "$app" || status=$?
 app=

@@ -73,7 +73,7 @@ int cellsWithPictures(const platform::Image& shot)
 // Listens on 127.0.0.1:`port` while it lives, as another program that took the port would.
 class PortTaken {
 public:
-    explicit PortTaken(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0))
+    explicit PortTaken(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         const int on = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);  // past the last run's closed connections
@@ -109,8 +109,9 @@ void writeProgram(const fs::path& file, const std::string& text)
 
 // A build folder whose app and stand-in are the real ones behind a shell script that notes the pid
 // of each (exec keeps it) in apps or stand-ins; while the file `hold` is there, a stand-in waits
-// before it starts. Its bin/sleep answers at once and counts the calls in `polls`: put first on
-// PATH, a script that waits by sleeping gets through its waits as fast as it can make them.
+// before it starts. Its bin/sleep counts the calls in `polls` and, while `hold` is there, answers
+// at once: put first on PATH, a script that waits by sleeping gets through its waits for a held
+// stand-in as fast as it can make them.
 class WatchedBuild {
 public:
     explicit WatchedBuild(const fs::path& dir) : dir_(dir)
@@ -124,7 +125,8 @@ public:
                      "#!/bin/sh\necho $$ >>'" + (dir / "stand-ins").string() + "'\nwhile [ -e '" +
                          (dir / "hold").string() + "' ]; do command -p sleep 0.02; done\nexec '" +
                          (real / "tools" / "endpoint-server" / "endpoint-server").string() + "' \"$@\"\n");
-        writeProgram(dir / "bin" / "sleep", "#!/bin/sh\necho >>'" + (dir / "polls").string() + "'\n");
+        writeProgram(dir / "bin" / "sleep", "#!/bin/sh\necho >>'" + (dir / "polls").string() + "'\n[ -e '" +
+                                                 (dir / "hold").string() + "' ] || command -p sleep \"$@\"\n");
     }
 
     const fs::path& dir() const { return dir_; }
