@@ -101,6 +101,16 @@ std::string runScript() { return (fs::path(std::getenv("HDW_SOURCE_DIR")) / "scr
 
 std::string readFile(const fs::path& file) { return platform::files::read(file.string()).value_or(""); }
 
+// The command run on a build made beforehand, with its stand-in's folder and home under `run`, its
+// output in `log`, and in a process group of its own, which a Ctrl-C in a terminal signals whole.
+testing_support::ChildProcessOptions scriptOptions(const fs::path& build, const fs::path& run, const fs::path& log)
+{
+    return {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + build.string(), "HDW_RUN_DIR=" + run.string()},
+            .stdoutPath = log.string(),
+            .stderrToStdout = true,
+            .ownProcessGroup = true};
+}
+
 void writeProgram(const fs::path& file, const std::string& text)
 {
     std::ofstream(file) << text;
@@ -174,11 +184,7 @@ TEST(RunScript, EveryRunStartsOnThePortTheHomeWasFilledFromOrSaysItCannot)
         const fs::path log = dir / ("run" + std::to_string(run) + ".log");
         testing_support::ChildProcess app(
             {"/bin/bash", script, "--headless"},
-            {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
-                     "HDW_RUN_DIR=" + (dir / "run").string()},
-             .stdoutPath = log.string(),
-             .stderrToStdout = true,
-             .ownProcessGroup = true});
+            scriptOptions(testing_support::buildDirectory(), dir / "run", log));
         const auto output = [&] { return readFile(log); };
         EXPECT_TRUE(testing_support::waitFor([&] { return output().find("app home:") != std::string::npos || app.ended(); },
                                              kPatience));
@@ -223,14 +229,9 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
         fs::remove_all(thumbs);
         const fs::path shot = dir / ("shot" + std::to_string(run) + ".png");
         const fs::path log = dir / ("run" + std::to_string(run) + ".log");
-        // Its own process group, which a Ctrl-C in a terminal signals as a whole.
         testing_support::ChildProcess app(
             {"/bin/bash", script, "--headless", "--screenshot", shot.string()},
-            {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
-                     "HDW_RUN_DIR=" + (dir / "run").string()},
-             .stdoutPath = log.string(),
-             .stderrToStdout = true,
-             .ownProcessGroup = true});
+            scriptOptions(testing_support::buildDirectory(), dir / "run", log));
         ASSERT_TRUE(app.started());
 
         // The ninth completed picture makes the grid ask for the next page: a tenth picture asked
@@ -238,7 +239,7 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
         const bool shown = testing_support::waitFor([&] { return filesIn(thumbs) > 9 || app.ended(); }, kPatience) &&
                            filesIn(thumbs) > 9;
         const int status = app.stop(SIGINT, kPatience);
-        const std::string output = platform::files::read(log.string()).value_or("");
+        const std::string output = readFile(log);
         EXPECT_TRUE(shown) << "the stand-in was not asked for the second page's pictures\n" << output;
         ASSERT_EQ(status, 0) << output;
         auto image = platform::Image::fromFile(shot.string());
@@ -249,7 +250,7 @@ TEST(RunScript, TheSecondRunShowsTheFirstPageToo)
 }
 
 // However long the stand-in takes to start, the run waits for it and goes on with it: here it is
-// held until the script has waited ten times as long as it once gave up after (100 polls).
+// held for a thousand of the script's 0.1 s waits, which its sleep here does not spend.
 TEST(RunScript, TheRunWaitsForItsStandInHoweverLongItTakes)
 {
     testing_support::TempHome scratch;
@@ -258,11 +259,7 @@ TEST(RunScript, TheRunWaitsForItsStandInHoweverLongItTakes)
     build.hold();
     testing_support::ChildProcess app(
         {"/usr/bin/env", build.path(), "/bin/bash", runScript(), "--headless"},
-        {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + build.dir().string(),
-                 "HDW_RUN_DIR=" + (fs::path(scratch.path()) / "run").string()},
-         .stdoutPath = log.string(),
-         .stderrToStdout = true,
-         .ownProcessGroup = true});
+        scriptOptions(build.dir(), fs::path(scratch.path()) / "run", log));
     EXPECT_TRUE(testing_support::waitFor([&] { return build.polls() >= 1000 || app.ended(); }, kPatience));
     build.release();
     const fs::path requests = fs::path(scratch.path()) / "run" / "endpoint" / "requests.jsonl";
@@ -285,9 +282,9 @@ TEST(RunScript, EveryWayOutStopsTheStandInAndTheApp)
     struct Case {
         const char* name;
         When when;
-        int signal;            // 0: none, the app ends by itself
+        int signal;  // 0: none, the app ends by itself
         bool toGroup;
-        int status;            // the script's
+        int status;  // the script's
         std::vector<std::string> args;
     };
     const Case cases[] = {
@@ -310,11 +307,7 @@ TEST(RunScript, EveryWayOutStopsTheStandInAndTheApp)
             build.hold();
         std::vector<std::string> args = {"/bin/bash", runScript(), "--headless"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        testing_support::ChildProcess script(args, {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + build.dir().string(),
-                                                            "HDW_RUN_DIR=" + (dir / "run").string()},
-                                                    .stdoutPath = log.string(),
-                                                    .stderrToStdout = true,
-                                                    .ownProcessGroup = true});
+        testing_support::ChildProcess script(args, scriptOptions(build.dir(), dir / "run", log));
         // The stand-in has started, or the app has reached it.
         const auto reached = [&] {
             return c.when == When::StandInStarting ? !build.started("stand-ins").empty()
@@ -354,11 +347,7 @@ TEST(RunScript, ATildeInTheHomeIsTheUsersHomeAsForTheApp)
                                          "/bin/bash", runScript(), "--headless"};
         args.insert(args.end(), form.begin(), form.end());
         testing_support::ChildProcess script(
-            args, {.env = {"HDW_RUN_PREBUILT=1", "HDW_BUILD_DIR=" + testing_support::buildDirectory().string(),
-                           "HDW_RUN_DIR=" + (dir / "run").string()},
-                   .stdoutPath = log.string(),
-                   .stderrToStdout = true,
-                   .ownProcessGroup = true});
+            args, scriptOptions(testing_support::buildDirectory(), dir / "run", log));
         const fs::path home = dir / "user" / "x";
         // The port is kept before the script says where its stand-in is; the app then makes its home.
         EXPECT_TRUE(testing_support::waitFor(
