@@ -35,23 +35,67 @@ fi
 
 work="$run/endpoint"
 mkdir -p "$work"
-server=
-trap '[ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }' EXIT INT TERM
 
-# Starts the stand-in on port $1 (0: any free one); true once it listens.
-start_server() {
-  rm -f "$work/port"
-  # In a session of its own, so a Ctrl-C in the terminal reaches only the app: the app's exit
-  # still reports to the stand-in, which the trap stops once the app has ended.
-  setsid "$build/tools/endpoint-server/endpoint-server" --dir "$work" --port "$1" \
-    --settings-out "$work/settings.plist" --ready-file "$work/port" >"$work/server.log" 2>&1 &
-  server=$!
-  for _ in $(seq 1 100); do
-    [ -s "$work/port" ] && return 0
-    kill -0 "$server" 2>/dev/null || { wait "$server" 2>/dev/null || true; server=; return 1; }
-    sleep 0.1
+# The stand-in and the app each run in a session of their own, so signals reach them only through
+# this script: a Ctrl-C in the terminal reaches the app once (as TERM, which it ends on as on
+# INT; a second one ends it at once), and the stand-in stays up for the app's exit report. Every
+# way out stops the app and then the stand-in and waits for both, so none outlives the script or
+# keeps a port the next run wants. A signal only takes note; the code that runs then acts on it,
+# so no pid is lost between a start and its record. Ends are seen by polling rather than by a
+# wait the signal cuts short: after such a wait, bash can block for ever in the next wait for a
+# child that has already ended.
+server=
+app=
+signalled=
+pending=0
+# TERM to pid $1, then waits until it is gone.
+stop_and_wait() {
+  kill "$1" 2>/dev/null || true
+  while kill -0 "$1" 2>/dev/null; do sleep 0.05 || true; done
+}
+pass_on() {
+  [ -n "$app" ] || return 0
+  while [ "$pending" -gt 0 ]; do
+    kill -TERM "$app" 2>/dev/null || true
+    pending=$((pending - 1))
   done
-  return 1
+}
+on_signal() {
+  signalled=${signalled:-$1}
+  pending=$((pending + 1))
+  pass_on
+}
+trap '[ -z "$app" ] || stop_and_wait "$app"; [ -z "$server" ] || stop_and_wait "$server"; rm -f "$work/ready.$$".*' EXIT
+trap 'on_signal 129' HUP
+trap 'on_signal 130' INT
+trap 'on_signal 131' QUIT
+trap 'on_signal 143' TERM
+
+# Starts the stand-in on port $1 (0: any free one) and waits, however long that takes, until it
+# listens (true) or has ended (false); a signal ends the script. Each attempt has a ready file of
+# its own, so no earlier stand-in can answer for this one.
+attempts=0
+start_server() {
+  [ -z "$signalled" ] || exit "$signalled"
+  attempts=$((attempts + 1))
+  local ready="$work/ready.$$.$attempts" polls=0
+  setsid "$build/tools/endpoint-server/endpoint-server" --dir "$work" --port "$1" \
+    --settings-out "$work/settings.plist" --ready-file "$ready" >"$work/server.log" 2>&1 &
+  server=$!
+  while :; do
+    [ -z "$signalled" ] || exit "$signalled"
+    if [ -s "$ready" ]; then
+      port=$(cat "$ready")
+      return 0
+    fi
+    if ! kill -0 "$server" 2>/dev/null; then
+      server=
+      return 1
+    fi
+    polls=$((polls + 1))
+    [ "$polls" -ne 100 ] || echo "the endpoint stand-in is still starting (log: $work/server.log)"
+    sleep 0.1 || true
+  done
 }
 
 # The home the app runs in (--home DIR or --home=DIR among the arguments, else build/run/home).
@@ -65,6 +109,15 @@ for a in "$@"; do
     --home=*) home=(); home_dir="${a#--home=}" ;;
   esac
 done
+# A leading ~ as the app reads it (a shell leaves it alone in --home=~/x or in quotes): $HOME, else
+# the user's home in the password database; ~user stays as it is.
+case "$home_dir" in
+  "~" | "~/"*)
+    user_home="${HOME:-}"
+    [ -n "$user_home" ] || user_home="$(getent passwd "$(id -u)" | cut -d: -f6)"
+    home_dir="${user_home:-/tmp}${home_dir#"~"}"
+    ;;
+esac
 
 # The app's store keeps the picture links of earlier runs for a day, and they name the port of the
 # stand-in the home was filled from (kept in the home): that port is tried first on every run. The
@@ -76,14 +129,14 @@ if [ -z "$home_port" ] && [ "$home_dir" = "$run/home" ] && [ -d "$home_dir" ]; t
   home_port=$(cat "$work/last-port" 2>/dev/null || true)
   [[ "$home_port" =~ ^[0-9]+$ ]] || home_port=
 fi
+port=
 if [ -z "$home_port" ] || ! start_server "$home_port"; then
-  [ -n "$server" ] || start_server 0 || true
+  start_server 0 || true
 fi
-if [ -z "$server" ] || [ ! -s "$work/port" ]; then
+if [ -z "$server" ]; then
   echo "the endpoint stand-in did not start; see $work/server.log" >&2
   exit 1
 fi
-port=$(cat "$work/port")
 if [ -n "$home_port" ] && [ "$port" != "$home_port" ]; then
   echo "port $home_port, which the app's home was filled from, is taken: this run uses $port, and pictures" \
     "stored by earlier runs will not load (free port $home_port, or delete $home_dir to start afresh)" >&2
@@ -94,6 +147,12 @@ echo "$port" >"$work/last-port"
 echo "endpoint stand-in on https://127.0.0.1:$port (log: $work/requests.jsonl)"
 [ ${#home[@]} -eq 0 ] || echo "app home: $home_dir (delete that folder to start afresh)"
 
+[ -z "$signalled" ] || exit "$signalled"
+setsid "$build/hdwallpapers" --settings "$work/settings.plist" "${home[@]}" "$@" &
+app=$!
+pass_on
+while kill -0 "$app" 2>/dev/null; do sleep 0.1 || true; done
 status=0
-"$build/hdwallpapers" --settings "$work/settings.plist" "${home[@]}" "$@" || status=$?
+wait "$app" || status=$?
+app=
 exit "$status"

@@ -191,6 +191,13 @@ TEST_F(EndpointServerTest, AnswersTheSixMethodsWithTheirReplyShapes) {
     EXPECT_EQ(lines[2]["app_data"]["stayTime"], "12.500000");
 }
 
+// A run that asks for a port another stand-in has must learn that it is taken, not share it.
+TEST_F(EndpointServerTest, APortAnotherStandInListensOnIsRefused) {
+    const fs::path other = freshDir("other");
+    EXPECT_THROW(endpoint::EndpointStandIn(other, kKey, std::nullopt, server_->port()), std::runtime_error);
+    fs::remove_all(other);
+}
+
 TEST_F(EndpointServerTest, LargePicturesFollowTheShapeOfTheScreen) {
     struct Case {
         const char* resolution;

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include "tools/endpoint-server/RequestForm.h"
 #include "tools/endpoint-server/SampleSettings.h"
 #include "tools/endpoint-server/Token.h"
@@ -129,6 +131,13 @@ EndpointServer::EndpointServer(ServerOptions options)
     // Headers and body go out in separate writes; without this the body of every reply on a
     // kept-alive connection waits for the client's delayed acknowledgement (about 40 ms).
     server_->set_tcp_nodelay(true);
+    // The library's default is SO_REUSEPORT, under which a second server of the same user shares a
+    // port that one already listens on and takes half its connections: a port that is taken must
+    // refuse. SO_REUSEADDR still lets a restart have the port while old connections linger.
+    server_->set_socket_options([](socket_t sock) {
+        const int on = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
     server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
 
     // The endpoint's form is checked byte for byte, so its body must not go through the library's
