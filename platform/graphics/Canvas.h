@@ -71,8 +71,11 @@ public:
     void drawText(const std::string& text, Rect rect, const TextStyle& style);
 
     // Everything drawn between these is composited at once with `alpha`, so overlapping parts of
-    // a translucent view do not show through each other.
-    void beginGroup();
+    // a translucent view do not show through each other. `extents` (current coordinates) holds all
+    // that will be drawn: the group's pixels are only those, rounded out to whole pixels, within
+    // the clip. False when none of it is inside the clip: then there is no group (draw nothing and
+    // do not call endGroup).
+    bool beginGroup(Rect extents);
     void endGroup(double alpha);
 
     // A copy of the pixels as a picture at this canvas's scale.

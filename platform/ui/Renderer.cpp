@@ -30,6 +30,48 @@ Rect clipExtents(Canvas& c)
 
 void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f);
 
+Rect unite(Rect a, Rect b)
+{
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// Where a view can draw, in its layer's coordinates (those of drawLayer): its outline, its
+// shadow, and what its subviews draw unless it clips them. A view's own content stays within its
+// bounds.
+Rect drawnExtents(const View& v, const ViewPresentation& p)
+{
+    Rect extents = layerRect(p);
+    if (v.clipsToBounds())
+        return extents;
+    if (const Shadow& sh = v.shadow(); sh.opacity > 0) {
+        const Rect path = sh.path ? sh.path->offsetBy(-p.bounds.x(), -p.bounds.y()) : extents;
+        extents = unite(extents, path.offsetBy(sh.offset.width, sh.offset.height).insetBy(-sh.radius, -sh.radius));
+    }
+    for (const auto& sub : v.subviews()) {
+        if (sub->isHidden())
+            continue;
+        const ViewPresentation q = sub->presentation();
+        if (q.alpha <= 0.0 || q.transform.sx == 0 || q.transform.sy == 0)
+            continue;
+        // As drawPositioned places it: about its centre, then translated, within this bounds.
+        const Rect e = drawnExtents(*sub, q);
+        const double sx = q.transform.sx, sy = q.transform.sy;
+        const double ox = q.center.x + q.transform.tx - p.bounds.x(), oy = q.center.y + q.transform.ty - p.bounds.y();
+        const double ax = ox + sx * (e.minX() - q.bounds.width() / 2), bx = ox + sx * (e.maxX() - q.bounds.width() / 2);
+        const double ay = oy + sy * (e.minY() - q.bounds.height() / 2), by = oy + sy * (e.maxY() - q.bounds.height() / 2);
+        extents = unite(extents, {std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)});
+    }
+    return extents;
+}
+
+bool inMotion(const View& v)
+{
+    if (v.hasAnimations() || v.transition())
+        return true;
+    return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return inMotion(*sub); });
+}
+
 void drawPositioned(View& v, Canvas& c, Frame& f)
 {
     if (v.isHidden())
@@ -58,8 +100,12 @@ void drawPositioned(View& v, Canvas& c, Frame& f)
     }
 
     const bool group = p.alpha < 1;
-    if (group)
-        c.beginGroup();
+    if (group && !c.beginGroup(drawnExtents(v, p))) {
+        // Nothing of it shows, but what moves in it still asks for the next frame.
+        f.moving = f.moving || inMotion(v);
+        c.restore();
+        return;
+    }
     drawLayer(v, p, c, f);
     if (group)
         c.endGroup(p.alpha);

@@ -1,9 +1,11 @@
 #include "platform/ui/Renderer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
@@ -130,6 +132,105 @@ TEST_F(RendererTest, AlphaAppliesToTheViewAndItsSubviewsAsOne)
     EXPECT_EQ(px(5, 5), px(15, 5));  // overlap no darker than the parent alone
     EXPECT_NE(px(5, 5), kRed);
     EXPECT_NE(px(5, 5), kWhite);
+}
+
+// Notes the pixel size of the group it is drawn into.
+class GroupProbe : public View {
+public:
+    using View::View;
+    Size group;
+    void draw(Canvas& c) override
+    {
+        cairo_surface_t* s = cairo_get_group_target(c.cairo());
+        group = {double(cairo_image_surface_get_width(s)), double(cairo_image_surface_get_height(s))};
+    }
+};
+
+TEST_F(RendererTest, ATranslucentViewsGroupCoversOnlyWhatItDraws)
+{
+    auto half = box({10.25, 5, 6, 4}, red);
+    half->setAlpha(0.5);
+    auto probe = std::make_shared<GroupProbe>(Rect{1, 1, 2, 2});
+    half->addSubview(probe);
+    half->addSubview(box({4, 2, 6, 1}, blue));  // past its right edge: the group reaches that far
+    root->addSubview(half);
+    render(2);
+    // x from 20.5 to 40.5 pixels, y from 10 to 18, rounded out.
+    EXPECT_EQ(probe->group, (Size{21, 8}));
+    EXPECT_NE(px(18.5, 7.5), kWhite);
+    half->setClipsToBounds(true);
+    render(2);
+    EXPECT_EQ(probe->group, (Size{13, 8}));
+    EXPECT_EQ(px(18.5, 7.5), kWhite);
+}
+
+// The picture of a translucent view is its opaque picture composited once with its alpha, what
+// ever part of the screen its group covers.
+TEST_F(RendererTest, TranslucentViewsLookAsTheirOpaquePicturesFaded)
+{
+    struct Case {
+        const char* what;
+        std::function<void(View&)> dress;
+    };
+    auto withChild = [](Rect frame, Color c) { return [=](View& v) { v.addSubview(box(frame, c)); }; };
+    const Case cases[] = {
+        {"a child within it", withChild({1, 1, 3, 3}, blue)},
+        {"a child past its edges", withChild({-3.3, 6.7, 14, 2.2}, blue)},
+        {"a child cut by its bounds",
+         [](View& v) {
+             v.setClipsToBounds(true);
+             v.setCornerRadius(2);
+             v.addSubview(box({-3, -3, 20, 5}, blue));
+         }},
+        {"a soft shadow",
+         [](View& v) {
+             Shadow sh;
+             sh.opacity = 0.8;
+             sh.radius = 3;
+             sh.offset = {2.5, 4};
+             v.setShadow(sh);
+         }},
+        {"scaled and moved",
+         [](View& v) {
+             v.setTransform({-0.5, 1.7, 3.3, -2.1});  // flipped, stretched, moved
+             v.addSubview(box({6, 6, 6, 6}, green));
+         }},
+        {"a translucent child",
+         [](View& v) {
+             auto inner = box({2, 2, 12, 3}, green);
+             inner->setAlpha(0.4);
+             inner->addSubview(box({8, -4, 9, 9}, blue));
+             v.addSubview(inner);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto make = [&](double alpha) {
+            auto v = box({9.3, 7.6, 10.5, 8.25}, red);
+            v->setBorderWidth(1);
+            v->setBorderColor(green);
+            c.dress(*v);
+            v->setAlpha(alpha);
+            return v;
+        };
+        root->removeAllSubviews();
+        root->addSubview(box({0, 0, 40, 12.5}, blue));
+        root->addSubview(make(0.6));
+        render(2);
+        const ImagePtr shown = frame->makeImage();
+
+        // Without the view, then its picture at full strength over it with the alpha.
+        root->subviews().back()->removeFromSuperview();
+        render(2);
+        auto alone = std::make_shared<View>(Rect{0, 0, 40, 40});
+        alone->addSubview(make(1));
+        Canvas picture({40, 40}, 2);
+        Renderer::drawTree(*alone, picture);
+        frame->drawImage(*picture.makeImage(), {0, 0, 40, 40}, ImageScaling::ScaleToFill, 0.6);
+        const ImagePtr expected = frame->makeImage();
+        EXPECT_EQ(std::memcmp(shown->data(), expected->data(), static_cast<std::size_t>(shown->stride()) * shown->pixelHeight()),
+                  0)
+            << c.what;
+    }
 }
 
 TEST_F(RendererTest, ContentIsDrawnInBoundsCoordinatesUnderSubviews)
