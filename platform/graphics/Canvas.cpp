@@ -117,6 +117,48 @@ void Canvas::clipTo(Rect rect, double cornerRadius)
     cairo_clip(cr_);
 }
 
+namespace {
+
+// The device box around the rectangle's corners (Canvas transforms only scale and translate).
+Rect deviceBox(cairo_t* cr, Rect r)
+{
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+// Device coordinates this close to a whole pixel are on it.
+constexpr double kOnPixel = 1e-6;
+
+}  // namespace
+
+Rect Canvas::pixelsWithin(Rect rect)
+{
+    const Rect d = deviceBox(cr_, rect);
+    const double x0 = std::ceil(d.minX() - kOnPixel), y0 = std::ceil(d.minY() - kOnPixel);
+    const double x1 = std::floor(d.maxX() + kOnPixel), y1 = std::floor(d.maxY() + kOnPixel);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+Rect Canvas::pixelsTouching(Rect rect)
+{
+    const Rect d = deviceBox(cr_, rect);
+    const double x0 = std::floor(d.minX() + kOnPixel), y0 = std::floor(d.minY() + kOnPixel);
+    const double x1 = std::ceil(d.maxX() - kOnPixel), y1 = std::ceil(d.maxY() - kOnPixel);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+void Canvas::clipToPixels(Rect pixels)
+{
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr_, &userToDevice);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &userToDevice);
+}
+
 void Canvas::clear(Color color)
 {
     cairo_save(cr_);

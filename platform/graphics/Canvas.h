@@ -56,6 +56,13 @@ public:
     void concat(double a, double b, double c, double d, double tx, double ty);
     // Narrows the clip; a corner radius rounds it.
     void clipTo(Rect rect, double cornerRadius = 0);
+    // The pixels (device coordinates) that `rect` (current coordinates) covers wholly, or touches
+    // at all.
+    Rect pixelsWithin(Rect rect);
+    Rect pixelsTouching(Rect rect);
+    // Narrows the clip to whole pixels (device coordinates): what is drawn inside them is drawn
+    // exactly as without it.
+    void clipToPixels(Rect pixels);
 
     // Fills everything inside the clip with the colour, replacing what is there.
     void clear(Color color = Color::clear());

@@ -72,6 +72,32 @@ bool inMotion(const View& v)
     return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return inMotion(*sub); });
 }
 
+// The pixels of the view's background that a subview paints over wholly and opaquely, so they
+// need not be filled first (device coordinates; empty when there are none). Grids show each
+// picture over a placeholder background that would otherwise double what a frame fills.
+Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)
+{
+    if (v.cornerRadius() > 0 || v.subviews().empty() || (!v.backgroundPattern() && p.backgroundColor.isClear()))
+        return {};
+    const auto covering = [&](const std::shared_ptr<View>& sub) {
+        if (sub->isHidden() || !sub->coversBoundsOpaquely())
+            return false;
+        const ViewPresentation q = sub->presentation();
+        if (q.alpha < 1 || q.transform.sx != 1 || q.transform.sy != 1)
+            return false;
+        const Point centre{q.center.x + q.transform.tx, q.center.y + q.transform.ty};
+        const Rect shown{centre.x - q.bounds.width() / 2, centre.y - q.bounds.height() / 2, q.bounds.width(),
+                         q.bounds.height()};
+        return shown.minX() <= p.bounds.minX() && shown.minY() <= p.bounds.minY() && shown.maxX() >= p.bounds.maxX() &&
+               shown.maxY() >= p.bounds.maxY();
+    };
+    if (!std::any_of(v.subviews().begin(), v.subviews().end(), covering))
+        return {};
+    // Only pixels inside the outline are wholly covered; its edge pixels blend the background
+    // with the picture as before.
+    return c.pixelsWithin(layerRect(p));
+}
+
 void drawPositioned(View& v, Canvas& c, Frame& f)
 {
     if (v.isHidden())
@@ -126,10 +152,33 @@ void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f)
         c.fillShadow(path, sh.path ? 0 : radius, color, sh.offset, sh.radius);
     }
 
-    if (const ImagePtr& pattern = v.backgroundPattern())
-        c.fillRectWithPattern(outline, *pattern, radius);
-    else
-        c.fillRect(outline, p.backgroundColor, radius);
+    const auto fillBackground = [&] {
+        if (const ImagePtr& pattern = v.backgroundPattern())
+            c.fillRectWithPattern(outline, *pattern, radius);
+        else
+            c.fillRect(outline, p.backgroundColor, radius);
+    };
+    if (const Rect hidden = hiddenBackground(v, p, c); hidden.isEmpty()) {
+        fillBackground();
+    } else {
+        // Only the pixels around the hidden ones, a strip a side: one box each keeps the fill's
+        // edges blended exactly as without the clip.
+        const Rect all = c.pixelsTouching(outline);
+        const Rect strips[] = {
+            {all.minX(), all.minY(), all.width(), hidden.minY() - all.minY()},
+            {all.minX(), hidden.maxY(), all.width(), all.maxY() - hidden.maxY()},
+            {all.minX(), hidden.minY(), hidden.minX() - all.minX(), hidden.height()},
+            {hidden.maxX(), hidden.minY(), all.maxX() - hidden.maxX(), hidden.height()},
+        };
+        for (const Rect& strip : strips) {
+            if (strip.isEmpty())
+                continue;
+            c.save();
+            c.clipToPixels(strip);
+            fillBackground();
+            c.restore();
+        }
+    }
 
     c.save();
     c.translate(-p.bounds.x(), -p.bounds.y());

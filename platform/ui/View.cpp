@@ -163,6 +163,13 @@ void View::setBackgroundPattern(ImagePtr image)
     setNeedsDisplay();
 }
 
+bool View::coversBoundsOpaquely() const
+{
+    if (cornerRadius_ > 0)
+        return false;
+    return pattern_ ? pattern_->isOpaque() : background_.a >= 1;
+}
+
 void View::setClipsToBounds(bool c)
 {
     clips_ = c;

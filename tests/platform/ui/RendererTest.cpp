@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/support/TestLoop.h"
@@ -229,6 +230,80 @@ TEST_F(RendererTest, TranslucentViewsLookAsTheirOpaquePicturesFaded)
         const ImagePtr expected = frame->makeImage();
         EXPECT_EQ(std::memcmp(shown->data(), expected->data(), static_cast<std::size_t>(shown->stride()) * shown->pixelHeight()),
                   0)
+            << c.what;
+    }
+}
+
+// A picture view that can deny covering its bounds, so nothing beneath it is left out.
+class Cover : public ImageView {
+public:
+    using ImageView::ImageView;
+    bool claim = true;
+    bool coversBoundsOpaquely() const override { return claim && ImageView::coversBoundsOpaquely(); }
+};
+
+// What a picture hides of its view's background is not drawn, and the frame is the same to the
+// pixel, wherever the edges fall.
+TEST_F(RendererTest, BackgroundsBeneathOpaquePicturesLookTheSame)
+{
+    Image stripes(7, 5, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const std::uint32_t v = 0xFF000000u | (x * 0x230000u) | (y * 0x3300u) | ((x + y) % 3 * 0x40u);
+            std::memcpy(stripes.mutableData() + y * stripes.stride() + x * 4, &v, 4);
+        }
+    const auto picture = std::make_shared<Image>(stripes);
+    auto tile = std::make_shared<Image>(stripes);
+    tile->mutableData()[3] = 0x80;  // one translucent pixel: drawn over what is beneath
+    struct Case {
+        const char* what;
+        Rect cell;
+        Rect cover;  // the picture, in the cell
+        double scale;
+        std::function<void(View& cell, Cover& cover)> dress;
+    };
+    const auto none = [](View&, Cover&) {};
+    const Case cases[] = {
+        {"on whole pixels", {4, 4, 20, 10}, {0, 0, 20, 10}, 2, none},
+        {"between pixels", {4.3, 3.7, 19.45, 10.2}, {0, 0, 19.45, 10.2}, 2, none},
+        {"at scale 3, larger than its view", {5.1, 6.6, 12.3, 9.9}, {-1.2, -0.4, 15, 11}, 3, none},
+        {"in a view that clips and casts a shadow", {4.5, 2.25, 17, 11}, {-2, -2, 30, 30}, 2,
+         [](View& cell, Cover&) {
+             cell.setClipsToBounds(true);
+             Shadow sh;
+             sh.opacity = 1;
+             sh.radius = 2;
+             sh.offset = {1.5, 2};
+             cell.setShadow(sh);
+         }},
+        {"in a view that clips it on its own edges", {4.5, 2.25, 17, 11}, {0, 0, 17, 11}, 2,
+         [](View& cell, Cover&) { cell.setClipsToBounds(true); }},
+        {"on a patterned background", {3.25, 4.5, 20, 12}, {0, 0, 20, 12}, 2,
+         [&](View& cell, Cover&) { cell.setBackgroundPattern(tile); }},
+        {"moved by its transform", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setTransform(Transform::translation(0.3, -0.6)); }},
+        {"aspect-filled", {4.6, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFill); }},
+        {"not covering: a picture with a translucent pixel", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [&](View&, Cover& cover) { cover.setImage(tile); }},
+        {"not covering: fitted", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFit); }},
+    };
+    for (const Case& c : cases) {
+        auto shot = [&](bool claim) {
+            auto cell = box(c.cell, green);
+            auto cover = std::make_shared<Cover>(c.cover);
+            cover->setImage(picture);
+            cover->claim = claim;
+            cell->addSubview(cover);
+            c.dress(*cell, *cover);
+            root->removeAllSubviews();
+            root->addSubview(cell);
+            render(c.scale);
+            return frame->makeImage();
+        };
+        const ImagePtr left = shot(true), drawn = shot(false);
+        EXPECT_EQ(std::memcmp(left->data(), drawn->data(), static_cast<std::size_t>(left->stride()) * left->pixelHeight()), 0)
             << c.what;
     }
 }
