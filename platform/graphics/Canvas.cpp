@@ -32,9 +32,12 @@ void roundedRectPath(cairo_t* cr, Rect r, double radius)
     cairo_close_path(cr);
 }
 
+// An opaque picture is offered as one with no alpha: the same pixels, but composited without
+// blending wherever nothing else (an alpha, a clip's edge) has to be blended.
 cairo_surface_t* surfaceOver(const Image& image)
 {
-    return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
+    return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()),
+                                               image.isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
                                                image.pixelWidth(), image.pixelHeight(), image.stride());
 }
 
