@@ -140,8 +140,7 @@ void RenderTabletGridFrame(benchmark::State& state)
 
     Canvas canvas({768, 1024}, 2, true);
     for (auto _ : state) {
-        canvas.clear(Color::black());
-        Renderer::drawTree(*window, canvas);
+        Renderer::drawFrame(*window, canvas);
         benchmark::DoNotOptimize(canvas.pixels());
     }
 }

@@ -75,23 +75,38 @@ bool inMotion(const View& v)
 // The pixels of the view's background that a subview paints over wholly and opaquely, so they
 // need not be filled first (device coordinates; empty when there are none). Grids show each
 // picture over a placeholder background that would otherwise double what a frame fills.
+bool contains(Rect outer, Rect inner)
+{
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+           outer.maxY() >= inner.maxY();
+}
+
+// Where an unscaled view is shown, in its superview's bounds coordinates; empty when it is
+// hidden, translucent or scaled.
+Rect shownAsIs(const View& v, const ViewPresentation& q)
+{
+    if (v.isHidden() || q.alpha < 1 || q.transform.sx != 1 || q.transform.sy != 1)
+        return {};
+    return {q.center.x + q.transform.tx - q.bounds.width() / 2, q.center.y + q.transform.ty - q.bounds.height() / 2,
+            q.bounds.width(), q.bounds.height()};
+}
+
+// Whether the view paints opaquely over all of `area` (its superview's bounds coordinates).
+bool paintsOver(const View& v, Rect area)
+{
+    return v.coversBoundsOpaquely() && contains(shownAsIs(v, v.presentation()), area);
+}
+
+bool subviewPaintsOver(const View& v, Rect area)
+{
+    return std::any_of(v.subviews().begin(), v.subviews().end(), [&](const auto& sub) { return paintsOver(*sub, area); });
+}
+
 Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)
 {
     if (v.cornerRadius() > 0 || v.subviews().empty() || (!v.backgroundPattern() && p.backgroundColor.isClear()))
         return {};
-    const auto covering = [&](const std::shared_ptr<View>& sub) {
-        if (sub->isHidden() || !sub->coversBoundsOpaquely())
-            return false;
-        const ViewPresentation q = sub->presentation();
-        if (q.alpha < 1 || q.transform.sx != 1 || q.transform.sy != 1)
-            return false;
-        const Point centre{q.center.x + q.transform.tx, q.center.y + q.transform.ty};
-        const Rect shown{centre.x - q.bounds.width() / 2, centre.y - q.bounds.height() / 2, q.bounds.width(),
-                         q.bounds.height()};
-        return shown.minX() <= p.bounds.minX() && shown.minY() <= p.bounds.minY() && shown.maxX() >= p.bounds.maxX() &&
-               shown.maxY() >= p.bounds.maxY();
-    };
-    if (!std::any_of(v.subviews().begin(), v.subviews().end(), covering))
+    if (!subviewPaintsOver(v, p.bounds))
         return {};
     // Only pixels inside the outline are wholly covered; its edge pixels blend the background
     // with the picture as before.
@@ -208,6 +223,19 @@ bool Renderer::drawTree(View& view, Canvas& canvas)
     Frame f;
     drawPositioned(view, canvas, f);
     return f.moving;
+}
+
+bool Renderer::drawFrame(View& window, Canvas& canvas)
+{
+    // A screen-sized view that paints the whole frame opaquely leaves the black nothing to show.
+    const Rect whole{0, 0, static_cast<double>(canvas.pixelWidth()), static_cast<double>(canvas.pixelHeight())};
+    const ViewPresentation q = window.presentation();
+    const Rect shown = shownAsIs(window, q);
+    const bool covered = !shown.isEmpty() && contains(canvas.pixelsWithin(shown), whole) &&
+                         (window.coversBoundsOpaquely() || subviewPaintsOver(window, q.bounds));
+    if (!covered)
+        canvas.clear(Color::black());
+    return drawTree(window, canvas);
 }
 
 bool Renderer::drawContent(View& view, Canvas& canvas)

@@ -308,6 +308,38 @@ TEST_F(RendererTest, BackgroundsBeneathOpaquePicturesLookTheSame)
     }
 }
 
+// A new frame over the last one: black wherever the window's views leave anything uncovered,
+// and no black needed where an opaque view covers all of it.
+TEST_F(RendererTest, AFrameDrawnOverTheLastShowsNothingOfIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(View& screen)> change;
+    };
+    const Case cases[] = {
+        {"an opaque screen", [](View&) {}},
+        {"a screen between pixels", [](View& screen) { screen.setFrame({0.25, 0, 40, 40}); }},
+        {"a smaller screen", [](View& screen) { screen.setFrame({0, 0, 40, 39}); }},
+        {"a translucent screen", [](View& screen) { screen.setAlpha(0.5); }},
+        {"a screen with a see-through colour", [](View& screen) { screen.setBackgroundColor(Color::rgba(0, 0, 1, 0.5)); }},
+        {"a hidden screen", [](View& screen) { screen.setHidden(true); }},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_shared<View>(Rect{0, 0, 40, 40});
+        auto screen = box({0, 0, 40, 40}, blue);
+        screen->addSubview(box({5, 5, 10, 10}, green));
+        window->addSubview(screen);
+        c.change(*screen);
+        Canvas fresh({40, 40}, 2, true);
+        Renderer::drawFrame(*window, fresh);
+        Canvas reused({40, 40}, 2, true);
+        reused.clear(red);
+        Renderer::drawFrame(*window, reused);
+        EXPECT_EQ(std::memcmp(fresh.pixels(), reused.pixels(), static_cast<std::size_t>(fresh.stride()) * fresh.pixelHeight()), 0)
+            << c.what;
+    }
+}
+
 TEST_F(RendererTest, ContentIsDrawnInBoundsCoordinatesUnderSubviews)
 {
     auto m = std::make_shared<Marker>(Rect{10, 10, 10, 10});
