@@ -91,15 +91,30 @@ Rect shownAsIs(const View& v, const ViewPresentation& q)
             q.bounds.width(), q.bounds.height()};
 }
 
-// Whether the view paints opaquely over all of `area` (its superview's bounds coordinates).
-bool paintsOver(const View& v, Rect area)
+// How many clear views deep a covering subview is looked for (screens sit in a container or two).
+constexpr int kCoverDepth = 3;
+
+bool subviewPaintsOver(const View& v, Rect area, int depth = 0);
+
+// Whether the view, or a subview of a clear one, paints opaquely over all of `area` (its
+// superview's bounds coordinates).
+bool paintsOver(const View& v, Rect area, int depth)
 {
-    return v.coversBoundsOpaquely() && contains(shownAsIs(v, v.presentation()), area);
+    const ViewPresentation q = v.presentation();
+    const Rect shown = shownAsIs(v, q);
+    if (!contains(shown, area))
+        return false;
+    if (v.coversBoundsOpaquely())
+        return true;
+    if (depth >= kCoverDepth || (v.clipsToBounds() && v.cornerRadius() > 0))
+        return false;
+    return subviewPaintsOver(v, area.offsetBy(q.bounds.x() - shown.x(), q.bounds.y() - shown.y()), depth + 1);
 }
 
-bool subviewPaintsOver(const View& v, Rect area)
+bool subviewPaintsOver(const View& v, Rect area, int depth)
 {
-    return std::any_of(v.subviews().begin(), v.subviews().end(), [&](const auto& sub) { return paintsOver(*sub, area); });
+    return std::any_of(v.subviews().begin(), v.subviews().end(),
+                       [&](const auto& sub) { return paintsOver(*sub, area, depth); });
 }
 
 Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)

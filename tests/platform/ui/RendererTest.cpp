@@ -282,6 +282,13 @@ TEST_F(RendererTest, BackgroundsBeneathOpaquePicturesLookTheSame)
          [&](View& cell, Cover&) { cell.setBackgroundPattern(tile); }},
         {"moved by its transform", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
          [](View&, Cover& cover) { cover.setTransform(Transform::translation(0.3, -0.6)); }},
+        {"held by a clear view", {4.3, 4, 20, 10}, {-0.5, 0, 21, 12}, 2,
+         [](View& cell, Cover& cover) {
+             auto holder = std::make_shared<View>(Rect{0.25, -1, 20, 12});
+             holder->setClipsToBounds(true);
+             holder->addSubview(std::static_pointer_cast<View>(cover.shared_from_this()));
+             cell.addSubview(holder);
+         }},
         {"aspect-filled", {4.6, 4, 20, 10}, {0, 0, 20, 10}, 2,
          [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFill); }},
         {"not covering: a picture with a translucent pixel", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
