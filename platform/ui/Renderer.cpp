@@ -72,9 +72,6 @@ bool inMotion(const View& v)
     return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return inMotion(*sub); });
 }
 
-// The pixels of the view's background that a subview paints over wholly and opaquely, so they
-// need not be filled first (device coordinates; empty when there are none). Grids show each
-// picture over a placeholder background that would otherwise double what a frame fills.
 bool contains(Rect outer, Rect inner)
 {
     return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
@@ -117,6 +114,9 @@ bool subviewPaintsOver(const View& v, Rect area, int depth)
                        [&](const auto& sub) { return paintsOver(*sub, area, depth); });
 }
 
+// The pixels of the view's background that a subview paints over wholly and opaquely, so they
+// need not be filled first (device coordinates; empty when there are none). Grids show each
+// picture over a placeholder background that would otherwise double what a frame fills.
 Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)
 {
     if (v.cornerRadius() > 0 || v.subviews().empty() || (!v.backgroundPattern() && p.backgroundColor.isClear()))

@@ -167,7 +167,8 @@ bool View::coversBoundsOpaquely() const
 {
     if (cornerRadius_ > 0)
         return false;
-    return pattern_ ? pattern_->isOpaque() : background_.a >= 1;
+    // As drawn now: a colour on its way to or from clear covers nothing yet.
+    return pattern_ ? pattern_->isOpaque() : background_.a >= 1 && presentation().backgroundColor.a >= 1;
 }
 
 void View::setClipsToBounds(bool c)

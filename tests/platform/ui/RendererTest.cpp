@@ -330,6 +330,14 @@ TEST_F(RendererTest, AFrameDrawnOverTheLastShowsNothingOfIt)
         {"a translucent screen", [](View& screen) { screen.setAlpha(0.5); }},
         {"a screen with a see-through colour", [](View& screen) { screen.setBackgroundColor(Color::rgba(0, 0, 1, 0.5)); }},
         {"a hidden screen", [](View& screen) { screen.setHidden(true); }},
+        {"a screen whose colour is fading in",
+         [](View& screen) {
+             screen.setBackgroundColor(Color::clear());
+             ViewAnimation::begin("fade");
+             ViewAnimation::setDuration(1);
+             screen.setBackgroundColor(blue);
+             ViewAnimation::commit();
+         }},
     };
     for (const Case& c : cases) {
         auto window = std::make_shared<View>(Rect{0, 0, 40, 40});
@@ -337,6 +345,8 @@ TEST_F(RendererTest, AFrameDrawnOverTheLastShowsNothingOfIt)
         screen->addSubview(box({5, 5, 10, 10}, green));
         window->addSubview(screen);
         c.change(*screen);
+        runUntilIdle();
+        advance(0.5);
         Canvas fresh({40, 40}, 2, true);
         Renderer::drawFrame(*window, fresh);
         Canvas reused({40, 40}, 2, true);
