@@ -1,27 +1,31 @@
-// Frame pacing while a finger drags the grid, in a real window: the program (phone-4, against the
-// endpoint stand-in on loopback) shows its first page, then XTest drags the grid up and back down
-// with a motion every 16 ms, as a mouse reports; the launch probe stamps each frame the program
-// shows. Counters: the gaps between frames shown during the drags, p50_ms, p95_ms and max_ms,
-// over17_pct (the share of gaps longer than one 60 Hz frame), frames, and load1 (the machine's
-// one-minute load average when it ran: the figures mean little on a busy machine).
+// Frame pacing while a finger drags the grid, in a real window: the program (against the endpoint
+// stand-in on loopback) shows its first page, then XTest drags the grid with a motion every 16 ms,
+// as a mouse reports; the launch probe stamps each frame the program shows, with the main thread's
+// CPU time then. Cases: phone4_upAndBack drags the phone-4 grid 150 points up and back down six
+// times; phone4_flicks and tablet_flicks start 3 s after launch and flick it eight times, each 20
+// motions up 0.7 of the window's height, 600 ms apart.
+// Counters: the gaps between frames shown during the drags, p50_ms, p95_ms and max_ms, over17_pct
+// (the share of gaps longer than one 60 Hz frame), frames; the main thread's CPU time for each of
+// those frames (from the frame before, or from the press for a drag's first), cpu_p50_ms,
+// cpu_p95_ms and cpu_max_ms; first_ms, the median time from the press to the first frame shown
+// (the content moves on the first motion, 16 ms after the press); and load1 (the machine's
+// one-minute load average when it ran: the pacing figures mean little on a busy machine, the CPU
+// figures less so).
 // Needs a display with XTest: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_DragPacingBench
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,13 +40,26 @@ using testing_support::ChildProcess;
 namespace {
 
 constexpr const char* kKey = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
-constexpr int kThumbWidth = 200, kThumbHeight = 355;  // the stand-in's thumbnails in the phone-4 grid
+constexpr int kThumbWidth = 200, kThumbHeight = 355;  // the stand-in's thumbnails in the grids
 constexpr int kFirstPage = 9;
 constexpr int kProbeFd = 77;
 constexpr auto kMotionEvery = std::chrono::milliseconds(16);
-constexpr int kStepsEachWay = 30;
-constexpr int kStepPixels = 5;
-constexpr int kDrags = 6;
+
+struct DragPlan {
+    const char* device;
+    int drags;
+    double startAt;     // where the finger goes down, as a share of the window's height from its top
+    int steps;          // motions up, 16 ms apart
+    double reach;       // how far up they go in all, as a share of the window's height
+    bool back;          // then as many motions back down to where the drag began
+    int pauseMs;        // from a release to the next press
+    int sinceLaunchMs;  // the first press comes no sooner than this after the launch
+};
+
+struct Frame {
+    long long at;
+    long long cpu;  // the main thread's CPU time when it was shown
+};
 
 // What the probe reports, collected on a thread of its own while the drags run.
 class ProbeLog {
@@ -53,7 +70,7 @@ public:
         reader_.join();
         ::close(fd_);
     }
-    std::vector<long long> frames() const
+    std::vector<Frame> frames() const
     {
         std::lock_guard lock(mutex_);
         return frames_;
@@ -74,13 +91,13 @@ private:
             for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
                 std::istringstream line(pending.substr(0, eol));
                 pending.erase(0, eol + 1);
-                long long at = 0;
+                long long at = 0, cpu = 0;
                 std::string what;
                 int w = 0, h = 0;
                 line >> at >> what;
                 std::lock_guard lock(mutex_);
-                if (what == "frame")
-                    frames_.push_back(at);
+                if (what == "frame" && line >> cpu)
+                    frames_.push_back({at, cpu});
                 else if (what == "decode" && line >> w >> h && w == kThumbWidth && h == kThumbHeight)
                     ++thumbnails_;
             }
@@ -89,7 +106,7 @@ private:
 
     int fd_;
     mutable std::mutex mutex_;
-    std::vector<long long> frames_;
+    std::vector<Frame> frames_;
     int thumbnails_ = 0;
     std::thread reader_;
 };
@@ -127,7 +144,16 @@ double loadAverage()
     return load;
 }
 
-void GridDrag(benchmark::State& state)
+// The CPU time the process's main thread has used so far (the scheduler's count, as the probe's).
+long long mainThreadCpuNs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    long long ns = -1;
+    in >> ns;
+    return ns;
+}
+
+void GridDrag(benchmark::State& state, DragPlan plan)
 {
     Display* display = XOpenDisplay(nullptr);
     int event = 0, error = 0, major = 0, minor = 0;
@@ -145,7 +171,9 @@ void GridDrag(benchmark::State& state)
         if (!standIn.running() || ::pipe2(fds, O_CLOEXEC) != 0) {
             state.SkipWithError("the stand-in did not start");
         } else {
-            ChildProcess app({HDW_APP, "--home", (dir / "home").string(), "--settings", standIn.settingsFile().string()},
+            const long long launched = monotonicNs();
+            ChildProcess app({HDW_APP, "--device", plan.device, "--home", (dir / "home").string(), "--settings",
+                              standIn.settingsFile().string()},
                              {.env = {"LD_PRELOAD=" HDW_LAUNCH_PROBE, "HDW_LAUNCH_PROBE_FD=" + std::to_string(kProbeFd)},
                               .stdoutPath = "/dev/null",
                               .stderrPath = "/dev/null",
@@ -160,20 +188,27 @@ void GridDrag(benchmark::State& state)
                 60);
             // What the first page started (the next pages, the icons) has come in by then.
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            std::vector<double> gaps;
+            const long long earliest = launched + plan.sinceLaunchMs * 1000000LL;
+            if (monotonicNs() < earliest)
+                std::this_thread::sleep_for(std::chrono::nanoseconds(earliest - monotonicNs()));
+            std::vector<double> gaps, cpu, first;
             for (auto _ : state) {
-                for (int drag = 0; shown && drag < kDrags; ++drag) {
-                    const int px = x + w / 2, py0 = y + h * 2 / 3;
+                for (int drag = 0; shown && drag < plan.drags; ++drag) {
+                    const int px = x + w / 2, py0 = y + static_cast<int>(h * plan.startAt);
+                    const int steps = plan.back ? 2 * plan.steps : plan.steps;
                     XTestFakeMotionEvent(display, -1, px, py0, CurrentTime);
+                    XFlush(display);
+                    const long long cpuAtPress = mainThreadCpuNs(app.pid());
                     XTestFakeButtonEvent(display, 1, True, CurrentTime);
                     XFlush(display);
                     const long long pressed = monotonicNs();
                     auto due = std::chrono::steady_clock::now();
-                    for (int step = 1; step <= 2 * kStepsEachWay; ++step) {
+                    for (int step = 1; step <= steps; ++step) {
                         due += kMotionEvery;
                         std::this_thread::sleep_until(due);
-                        const int offset = step <= kStepsEachWay ? step : 2 * kStepsEachWay - step;
-                        XTestFakeMotionEvent(display, -1, px, py0 - offset * kStepPixels, CurrentTime);
+                        const int up = step <= plan.steps ? step : steps - step;
+                        XTestFakeMotionEvent(display, -1, px, py0 - static_cast<int>(up * plan.reach * h / plan.steps),
+                                             CurrentTime);
                         XFlush(display);
                     }
                     std::this_thread::sleep_until(due + kMotionEvery);
@@ -181,15 +216,21 @@ void GridDrag(benchmark::State& state)
                     XTestFakeButtonEvent(display, 1, False, CurrentTime);
                     XFlush(display);
                     // Whatever the release starts settles before the next drag.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(plan.pauseMs));
                     // Gaps between frames shown from the first frame after the press to the release.
-                    long long last = -1;
-                    for (long long at : probe.frames()) {
-                        if (at <= pressed || at > released)
+                    const Frame* last = nullptr;
+                    const std::vector<Frame> frames = probe.frames();
+                    for (const Frame& f : frames) {
+                        if (f.at <= pressed || f.at > released)
                             continue;
-                        if (last >= 0)
-                            gaps.push_back((at - last) / 1e6);
-                        last = at;
+                        if (last)
+                            gaps.push_back((f.at - last->at) / 1e6);
+                        else
+                            first.push_back((f.at - pressed) / 1e6);
+                        const long long cpuBefore = last ? last->cpu : cpuAtPress;
+                        if (cpuBefore >= 0)
+                            cpu.push_back(std::max(0LL, f.cpu - cpuBefore) / 1e6);
+                        last = &f;
                     }
                 }
             }
@@ -204,12 +245,24 @@ void GridDrag(benchmark::State& state)
                 state.counters["max_ms"] = gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end());
                 state.counters["over17_pct"] = gaps.empty() ? 0 : 100 * over / static_cast<double>(gaps.size());
                 state.counters["frames"] = static_cast<double>(gaps.size());
+                state.counters["cpu_p50_ms"] = percentile(cpu, 0.5);
+                state.counters["cpu_p95_ms"] = percentile(cpu, 0.95);
+                state.counters["cpu_max_ms"] = cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end());
+                state.counters["first_ms"] = percentile(first, 0.5);
                 state.counters["load1"] = loadAverage();
             }
         }
     }
     XCloseDisplay(display);
 }
-BENCHMARK(GridDrag)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridDrag, phone4_upAndBack, DragPlan{"phone-4", 6, 2.0 / 3, 30, 150.0 / 568, true, 400, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridDrag, phone4_flicks, DragPlan{"phone-4", 8, 0.8, 20, 0.7, false, 600, 3000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(GridDrag, tablet_flicks, DragPlan{"tablet", 8, 0.8, 20, 0.7, false, 600, 3000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -198,7 +198,8 @@ void OxPuzzleBoardView::dragging(GestureRecognizer& g)
                 draggedTile_ = tile;
                 break;
             }
-        break;
+        // The motion that began the pan moves the tile too, so it follows from the first.
+        [[fallthrough]];
     }
     case GestureState::Changed: {
         if (!draggedTile_)

@@ -1,8 +1,9 @@
 // Preloaded into the program by the launch benchmark: reports each JPEG decode as
 // "<CLOCK_MONOTONIC ns> decode <width> <height> <hash of the file's last bytes>\n" (the same
 // picture decoded twice shows the same hash), each frame handed to the window as
-// "<ns> frame\n" (followed by "<ns> black\n" when the middle of a window surface's frame, between
-// the bars, is black all over: a viewer page with no picture), each URL load the program starts as "<ns> start <url>\n" and each one the
+// "<ns> frame <ns of the showing thread's CPU time>\n" (followed by "<ns> black\n" when the middle
+// of a window surface's frame, between the bars, is black all over: a viewer page with no picture),
+// each URL load the program starts as "<ns> start <url>\n" and each one the
 // network finishes as "<ns> done <url>\n", on the file descriptor named by HDW_LAUNCH_PROBE_FD.
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -18,7 +19,8 @@
 
 namespace {
 
-void report(const char* what, int width = 0, int height = 0, const char* url = nullptr, const char* tail = "")
+void report(const char* what, int width = 0, int height = 0, const char* url = nullptr, const char* tail = "",
+            long long cpu = -1)
 {
     static const int fd = [] {
         const char* text = std::getenv("HDW_LAUNCH_PROBE_FD");
@@ -32,6 +34,7 @@ void report(const char* what, int width = 0, int height = 0, const char* url = n
     const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
     const int n = url           ? std::snprintf(line, sizeof line, "%lld %s %.400s\n", ns, what, url)
                   : width > 0 ? std::snprintf(line, sizeof line, "%lld %s %d %d %s\n", ns, what, width, height, tail)
+                  : cpu >= 0  ? std::snprintf(line, sizeof line, "%lld %s %lld\n", ns, what, cpu)
                               : std::snprintf(line, sizeof line, "%lld %s\n", ns, what);
     if (n > 0)
         (void)!write(fd, line, std::min<size_t>(static_cast<size_t>(n), sizeof line - 1));
@@ -45,6 +48,14 @@ F next(const char* name)
     // The program loads its window library privately, out of RTLD_NEXT's reach.
     void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
     return reinterpret_cast<F>(sdl ? dlsym(sdl, name) : nullptr);
+}
+
+// A frame shown, with the CPU time its thread (the main one) has used so far.
+void reportFrame()
+{
+    timespec cpu{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+    report("frame", 0, 0, nullptr, "", static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
 }
 
 }  // namespace
@@ -69,7 +80,7 @@ extern "C" void SDL_RenderPresent(void* renderer)
 {
     static const auto real = next<void (*)(void*)>("SDL_RenderPresent");
     real(renderer);
-    report("frame");
+    reportFrame();
 }
 
 // The start of SDL 2's surface and pixel format (stable in its ABI); its header would clash with
@@ -115,7 +126,7 @@ extern "C" int SDL_UpdateWindowSurface(void* window)
     static const auto real = next<int (*)(void*)>("SDL_UpdateWindowSurface");
     const bool black = middleIsBlack(window);
     const int rc = real(window);
-    report("frame");
+    reportFrame();
     if (black)
         report("black");
     return rc;
@@ -125,7 +136,7 @@ extern "C" int SDL_UpdateWindowSurfaceRects(void* window, const void* rects, int
 {
     static const auto real = next<int (*)(void*, const void*, int)>("SDL_UpdateWindowSurfaceRects");
     const int rc = real(window, rects, count);
-    report("frame");
+    reportFrame();
     return rc;
 }
 

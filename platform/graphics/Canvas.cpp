@@ -32,9 +32,12 @@ void roundedRectPath(cairo_t* cr, Rect r, double radius)
     cairo_close_path(cr);
 }
 
+// An opaque picture is offered as one with no alpha: the same pixels, but composited without
+// blending wherever nothing else (an alpha, a clip's edge) has to be blended.
 cairo_surface_t* surfaceOver(const Image& image)
 {
-    return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()), CAIRO_FORMAT_ARGB32,
+    return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(image.data()),
+                                               image.isOpaque() ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
                                                image.pixelWidth(), image.pixelHeight(), image.stride());
 }
 
@@ -115,6 +118,48 @@ void Canvas::clipTo(Rect rect, double cornerRadius)
 {
     roundedRectPath(cr_, rect, cornerRadius);
     cairo_clip(cr_);
+}
+
+namespace {
+
+// The device box around the rectangle's corners (Canvas transforms only scale and translate).
+Rect deviceBox(cairo_t* cr, Rect r)
+{
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    return {std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+// Device coordinates this close to a whole pixel are on it.
+constexpr double kOnPixel = 1e-6;
+
+}  // namespace
+
+Rect Canvas::pixelsWithin(Rect rect)
+{
+    const Rect d = deviceBox(cr_, rect);
+    const double x0 = std::ceil(d.minX() - kOnPixel), y0 = std::ceil(d.minY() - kOnPixel);
+    const double x1 = std::floor(d.maxX() + kOnPixel), y1 = std::floor(d.maxY() + kOnPixel);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+Rect Canvas::pixelsTouching(Rect rect)
+{
+    const Rect d = deviceBox(cr_, rect);
+    const double x0 = std::floor(d.minX() + kOnPixel), y0 = std::floor(d.minY() + kOnPixel);
+    const double x1 = std::ceil(d.maxX() - kOnPixel), y1 = std::ceil(d.maxY() - kOnPixel);
+    return {x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0)};
+}
+
+void Canvas::clipToPixels(Rect pixels)
+{
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr_, &userToDevice);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &userToDevice);
 }
 
 void Canvas::clear(Color color)
@@ -235,16 +280,43 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
     cairo_restore(cr_);
 }
 
-void Canvas::beginGroup()
+bool Canvas::beginGroup(Rect extents)
 {
+    // A group's surface is as large as the clip: without narrowing it, a small translucent view
+    // would fill and composite a surface the size of the whole screen.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const Point corner : {Point{extents.minX(), extents.minY()}, Point{extents.maxX(), extents.minY()},
+                               Point{extents.minX(), extents.maxY()}, Point{extents.maxX(), extents.maxY()}}) {
+        double x = corner.x, y = corner.y;
+        cairo_user_to_device(cr_, &x, &y);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    cairo_save(cr_);  // until endGroup: the clip narrowed here
+    cairo_matrix_t userToDevice;
+    cairo_get_matrix(cr_, &userToDevice);
+    cairo_identity_matrix(cr_);
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
+    // Whole pixels, so the narrowed clip covers each pixel wholly or not at all and changes none
+    // of what is drawn inside it.
+    x0 = std::floor(std::max(x0, cx0)), y0 = std::floor(std::max(y0, cy0));
+    x1 = std::ceil(std::min(x1, cx1)), y1 = std::ceil(std::min(y1, cy1));
+    if (!(x1 > x0 && y1 > y0)) {
+        cairo_restore(cr_);
+        return false;
+    }
+    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr_);
+    cairo_set_matrix(cr_, &userToDevice);
     cairo_push_group(cr_);
+    return true;
 }
 
 void Canvas::endGroup(double alpha)
 {
     cairo_pop_group_to_source(cr_);
     cairo_paint_with_alpha(cr_, std::clamp(alpha, 0.0, 1.0));
-    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_restore(cr_);  // the clip before the group, and the source (letting the group go)
 }
 
 std::shared_ptr<Image> Canvas::makeImage()

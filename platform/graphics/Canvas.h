@@ -56,6 +56,13 @@ public:
     void concat(double a, double b, double c, double d, double tx, double ty);
     // Narrows the clip; a corner radius rounds it.
     void clipTo(Rect rect, double cornerRadius = 0);
+    // The pixels (device coordinates) that `rect` (current coordinates) covers wholly, or touches
+    // at all.
+    Rect pixelsWithin(Rect rect);
+    Rect pixelsTouching(Rect rect);
+    // Narrows the clip to whole pixels (device coordinates): what is drawn inside them is drawn
+    // exactly as without it.
+    void clipToPixels(Rect pixels);
 
     // Fills everything inside the clip with the colour, replacing what is there.
     void clear(Color color = Color::clear());
@@ -71,8 +78,11 @@ public:
     void drawText(const std::string& text, Rect rect, const TextStyle& style);
 
     // Everything drawn between these is composited at once with `alpha`, so overlapping parts of
-    // a translucent view do not show through each other.
-    void beginGroup();
+    // a translucent view do not show through each other. `extents` (current coordinates) holds all
+    // that will be drawn: the group's pixels are only those, rounded out to whole pixels, within
+    // the clip. False when none of it is inside the clip: then there is no group (draw nothing and
+    // do not call endGroup).
+    bool beginGroup(Rect extents);
     void endGroup(double alpha);
 
     // A copy of the pixels as a picture at this canvas's scale.

@@ -404,6 +404,24 @@ Image::Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels)
         pixels_.resize(bytes);
 }
 
+bool Image::isOpaque() const
+{
+    std::uint8_t known = opacity_.known.load(std::memory_order_relaxed);
+    if (known == Opacity::Unknown) {
+        bool opaque = width_ > 0 && height_ > 0;
+        const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        const std::uint8_t* p = pixels_.data();
+        for (std::size_t i = 0; opaque && i < count; ++i) {
+            std::uint32_t v;
+            std::memcpy(&v, p + i * 4, 4);
+            opaque = (v >> 24) == 0xFF;
+        }
+        known = opaque ? Opacity::Opaque : Opacity::Translucent;
+        opacity_.known.store(known, std::memory_order_relaxed);
+    }
+    return known == Opacity::Opaque;
+}
+
 std::shared_ptr<Image> Image::decode(const std::string& bytes, double scale, std::optional<Size> minPixelSize,
                                      std::int64_t maxPixels)
 {

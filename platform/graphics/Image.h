@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,8 +61,15 @@ public:
     Size size() const { return {width_ / scale_, height_ / scale_}; }  // points
 
     const std::uint8_t* data() const { return pixels_.data(); }
-    std::uint8_t* mutableData() { return pixels_.data(); }
+    std::uint8_t* mutableData()
+    {
+        opacity_.forget();
+        return pixels_.data();
+    }
     int stride() const { return width_ * 4; }
+    // Whether every pixel is wholly opaque (a JPEG always is): what is beneath it need not be
+    // drawn. Worked out once, on first use.
+    bool isOpaque() const;
 
     // A copy scaled to `points` (at this picture's scale), filling it.
     std::shared_ptr<Image> scaledTo(Size points) const;
@@ -93,6 +101,19 @@ private:
         }
     };
     std::vector<std::uint8_t, NoFillAllocator<std::uint8_t>> pixels_;
+    // What isOpaque found; copied with the pixels.
+    struct Opacity {
+        enum : std::uint8_t { Unknown, Opaque, Translucent };
+        mutable std::atomic<std::uint8_t> known{Unknown};
+        Opacity() = default;
+        Opacity(const Opacity& o) : known(o.known.load(std::memory_order_relaxed)) {}
+        Opacity& operator=(const Opacity& o)
+        {
+            known.store(o.known.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+        void forget() { known.store(Unknown, std::memory_order_relaxed); }
+    } opacity_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -341,10 +341,11 @@ bool Host::redrawIfNeeded()
     const DeviceProfile& device = Device::current();
     if (!frame_ || frame_->size() != device.screenSize || frame_->scale() != device.scale)
         frame_ = std::make_unique<Canvas>(device.screenSize, device.scale, true);
-    frame_->clear(Color::black());
     moving_ = false;
     if (Window* w = Window::keyWindow())
-        moving_ = Renderer::drawTree(*w, *frame_);
+        moving_ = Renderer::drawFrame(*w, *frame_);
+    else
+        frame_->clear(Color::black());
     drawnGeneration_ = generation;
     exposed_ = false;
     if (window_)

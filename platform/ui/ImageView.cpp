@@ -74,4 +74,13 @@ void ImageView::draw(Canvas& canvas)
         drawImageInMode(canvas, *img, bounds(), contentMode(), 1);
 }
 
+bool ImageView::coversBoundsOpaquely() const
+{
+    if (View::coversBoundsOpaquely())
+        return true;
+    const ImagePtr& img = shownImage();
+    const bool fills = contentMode() == ContentMode::ScaleToFill || contentMode() == ContentMode::AspectFill;
+    return fills && img && cornerRadius() == 0 && img->isOpaque();
+}
+
 }  // namespace platform

@@ -24,6 +24,7 @@ public:
     // The picture's size in points.
     void sizeToFit() override;
     void draw(Canvas& canvas) override;
+    bool coversBoundsOpaquely() const override;
 
 private:
     ImagePtr image_;

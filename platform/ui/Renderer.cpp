@@ -30,6 +30,104 @@ Rect clipExtents(Canvas& c)
 
 void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f);
 
+Rect unite(Rect a, Rect b)
+{
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return {x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0};
+}
+
+// Where a view can draw, in its layer's coordinates (those of drawLayer): its outline, its
+// shadow, and what its subviews draw unless it clips them. A view's own content stays within its
+// bounds.
+Rect drawnExtents(const View& v, const ViewPresentation& p)
+{
+    Rect extents = layerRect(p);
+    if (v.clipsToBounds())
+        return extents;
+    if (const Shadow& sh = v.shadow(); sh.opacity > 0) {
+        const Rect path = sh.path ? sh.path->offsetBy(-p.bounds.x(), -p.bounds.y()) : extents;
+        extents = unite(extents, path.offsetBy(sh.offset.width, sh.offset.height).insetBy(-sh.radius, -sh.radius));
+    }
+    for (const auto& sub : v.subviews()) {
+        if (sub->isHidden())
+            continue;
+        const ViewPresentation q = sub->presentation();
+        if (q.alpha <= 0.0 || q.transform.sx == 0 || q.transform.sy == 0)
+            continue;
+        // As drawPositioned places it: about its centre, then translated, within this bounds.
+        const Rect e = drawnExtents(*sub, q);
+        const double sx = q.transform.sx, sy = q.transform.sy;
+        const double ox = q.center.x + q.transform.tx - p.bounds.x(), oy = q.center.y + q.transform.ty - p.bounds.y();
+        const double ax = ox + sx * (e.minX() - q.bounds.width() / 2), bx = ox + sx * (e.maxX() - q.bounds.width() / 2);
+        const double ay = oy + sy * (e.minY() - q.bounds.height() / 2), by = oy + sy * (e.maxY() - q.bounds.height() / 2);
+        extents = unite(extents, {std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)});
+    }
+    return extents;
+}
+
+bool inMotion(const View& v)
+{
+    if (v.hasAnimations() || v.transition())
+        return true;
+    return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return inMotion(*sub); });
+}
+
+bool contains(Rect outer, Rect inner)
+{
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+           outer.maxY() >= inner.maxY();
+}
+
+// Where an unscaled view is shown, in its superview's bounds coordinates; empty when it is
+// hidden, translucent or scaled.
+Rect shownAsIs(const View& v, const ViewPresentation& q)
+{
+    if (v.isHidden() || q.alpha < 1 || q.transform.sx != 1 || q.transform.sy != 1)
+        return {};
+    return {q.center.x + q.transform.tx - q.bounds.width() / 2, q.center.y + q.transform.ty - q.bounds.height() / 2,
+            q.bounds.width(), q.bounds.height()};
+}
+
+// How many clear views deep a covering subview is looked for (screens sit in a container or two).
+constexpr int kCoverDepth = 3;
+
+bool subviewPaintsOver(const View& v, Rect area, int depth = 0);
+
+// Whether the view, or a subview of a clear one, paints opaquely over all of `area` (its
+// superview's bounds coordinates).
+bool paintsOver(const View& v, Rect area, int depth)
+{
+    const ViewPresentation q = v.presentation();
+    const Rect shown = shownAsIs(v, q);
+    if (!contains(shown, area))
+        return false;
+    if (v.coversBoundsOpaquely())
+        return true;
+    if (depth >= kCoverDepth || (v.clipsToBounds() && v.cornerRadius() > 0))
+        return false;
+    return subviewPaintsOver(v, area.offsetBy(q.bounds.x() - shown.x(), q.bounds.y() - shown.y()), depth + 1);
+}
+
+bool subviewPaintsOver(const View& v, Rect area, int depth)
+{
+    return std::any_of(v.subviews().begin(), v.subviews().end(),
+                       [&](const auto& sub) { return paintsOver(*sub, area, depth); });
+}
+
+// The pixels of the view's background that a subview paints over wholly and opaquely, so they
+// need not be filled first (device coordinates; empty when there are none). Grids show each
+// picture over a placeholder background that would otherwise double what a frame fills.
+Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)
+{
+    if (v.cornerRadius() > 0 || v.subviews().empty() || (!v.backgroundPattern() && p.backgroundColor.isClear()))
+        return {};
+    if (!subviewPaintsOver(v, p.bounds))
+        return {};
+    // Only pixels inside the outline are wholly covered; its edge pixels blend the background
+    // with the picture as before.
+    return c.pixelsWithin(layerRect(p));
+}
+
 void drawPositioned(View& v, Canvas& c, Frame& f)
 {
     if (v.isHidden())
@@ -58,8 +156,12 @@ void drawPositioned(View& v, Canvas& c, Frame& f)
     }
 
     const bool group = p.alpha < 1;
-    if (group)
-        c.beginGroup();
+    if (group && !c.beginGroup(drawnExtents(v, p))) {
+        // Nothing of it shows, but what moves in it still asks for the next frame.
+        f.moving = f.moving || inMotion(v);
+        c.restore();
+        return;
+    }
     drawLayer(v, p, c, f);
     if (group)
         c.endGroup(p.alpha);
@@ -80,10 +182,33 @@ void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f)
         c.fillShadow(path, sh.path ? 0 : radius, color, sh.offset, sh.radius);
     }
 
-    if (const ImagePtr& pattern = v.backgroundPattern())
-        c.fillRectWithPattern(outline, *pattern, radius);
-    else
-        c.fillRect(outline, p.backgroundColor, radius);
+    const auto fillBackground = [&] {
+        if (const ImagePtr& pattern = v.backgroundPattern())
+            c.fillRectWithPattern(outline, *pattern, radius);
+        else
+            c.fillRect(outline, p.backgroundColor, radius);
+    };
+    if (const Rect hidden = hiddenBackground(v, p, c); hidden.isEmpty()) {
+        fillBackground();
+    } else {
+        // Only the pixels around the hidden ones, a strip a side: one box each keeps the fill's
+        // edges blended exactly as without the clip.
+        const Rect all = c.pixelsTouching(outline);
+        const Rect strips[] = {
+            {all.minX(), all.minY(), all.width(), hidden.minY() - all.minY()},
+            {all.minX(), hidden.maxY(), all.width(), all.maxY() - hidden.maxY()},
+            {all.minX(), hidden.minY(), hidden.minX() - all.minX(), hidden.height()},
+            {hidden.maxX(), hidden.minY(), all.maxX() - hidden.maxX(), hidden.height()},
+        };
+        for (const Rect& strip : strips) {
+            if (strip.isEmpty())
+                continue;
+            c.save();
+            c.clipToPixels(strip);
+            fillBackground();
+            c.restore();
+        }
+    }
 
     c.save();
     c.translate(-p.bounds.x(), -p.bounds.y());
@@ -113,6 +238,19 @@ bool Renderer::drawTree(View& view, Canvas& canvas)
     Frame f;
     drawPositioned(view, canvas, f);
     return f.moving;
+}
+
+bool Renderer::drawFrame(View& window, Canvas& canvas)
+{
+    // A screen-sized view that paints the whole frame opaquely leaves the black nothing to show.
+    const Rect whole{0, 0, static_cast<double>(canvas.pixelWidth()), static_cast<double>(canvas.pixelHeight())};
+    const ViewPresentation q = window.presentation();
+    const Rect shown = shownAsIs(window, q);
+    const bool covered = !shown.isEmpty() && contains(canvas.pixelsWithin(shown), whole) &&
+                         (window.coversBoundsOpaquely() || subviewPaintsOver(window, q.bounds));
+    if (!covered)
+        canvas.clear(Color::black());
+    return drawTree(window, canvas);
 }
 
 bool Renderer::drawContent(View& view, Canvas& canvas)

@@ -19,6 +19,9 @@ public:
     // (a window fills a canvas of the screen's size). Returns whether anything drawn was moving
     // (an animation or crossfade), so the caller knows to draw another frame.
     static bool drawTree(View& view, Canvas& canvas);
+    // A new frame of a window in `canvas`: black wherever its views paint nothing opaque, then
+    // its tree. Returns as drawTree.
+    static bool drawFrame(View& window, Canvas& canvas);
     // Draws `view` with its bounds' top-left at the canvas's current origin, ignoring its own
     // position, transform and alpha (a picture of the view itself).
     static bool drawContent(View& view, Canvas& canvas);

@@ -58,6 +58,8 @@ ScrollView::ScrollView(Rect frame) : View(frame)
             dragStart_ = contentOffset();
             if (auto d = delegate())
                 d->scrollViewWillBeginDragging(*this);
+            // The motion that began the drag moves the content too, so it follows from the first.
+            dragChanged();
             break;
         }
         case GestureState::Changed:

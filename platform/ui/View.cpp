@@ -163,6 +163,14 @@ void View::setBackgroundPattern(ImagePtr image)
     setNeedsDisplay();
 }
 
+bool View::coversBoundsOpaquely() const
+{
+    if (cornerRadius_ > 0)
+        return false;
+    // As drawn now: a colour on its way to or from clear covers nothing yet.
+    return pattern_ ? pattern_->isOpaque() : background_.a >= 1 && presentation().backgroundColor.a >= 1;
+}
+
 void View::setClipsToBounds(bool c)
 {
     clips_ = c;

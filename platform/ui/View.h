@@ -195,6 +195,9 @@ public:
     void layoutIfNeeded();
     // Draws the view's own content (not background, border or subviews) in bounds coordinates.
     virtual void draw(Canvas&) {}
+    // Whether its background and content cover every point of its bounds with opaque colour, so
+    // that what lies beneath it need not be drawn.
+    virtual bool coversBoundsOpaquely() const;
     // Marks the screen as changed; the host redraws only after a change.
     void setNeedsDisplay();
     static void markDisplayChanged();

@@ -198,8 +198,11 @@ TEST_F(OxPuzzleBoardViewTest, DragMovesOnlyAlongTheAllowedDirectionAndPastHalfAT
         start(oneLeft);
         const auto tile8 = board->tiles()[7];
         auto id = window.touchDown(cellCentre(3, 3));
-        for (int i = 1; i <= 4; ++i)
+        for (int i = 1; i <= 4; ++i) {
             window.touchMove(id, {cellCentre(3, 3).x + c.by.x * i / 4, cellCentre(3, 3).y + c.by.y * i / 4});
+            // From the motion that begins the pan on, the tile follows the finger.
+            EXPECT_EQ(tile8->transform().tx, std::clamp(c.by.x * i / 4, -100.0, 0.0)) << c.what << " motion " << i;
+        }
         EXPECT_EQ(tile8->transform().ty, 0) << c.what;
         EXPECT_EQ(tile8->transform().tx, std::clamp(c.by.x, -100.0, 0.0)) << c.what;
         window.touchUp(id, {cellCentre(3, 3).x + c.by.x, cellCentre(3, 3).y + c.by.y});

@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -124,12 +125,42 @@ TEST(CanvasDraw, TransformsAndGroupAlpha)
 
     // Overlapping fills inside a group are composited once.
     Canvas g({10, 4}, 1);
-    g.beginGroup();
+    ASSERT_TRUE(g.beginGroup({0, 0, 10, 4}));
     g.fillRect({0, 0, 6, 4}, Color::rgba(1, 0, 0));
     g.fillRect({4, 0, 6, 4}, Color::rgba(1, 0, 0));
     g.endGroup(0.5);
     EXPECT_EQ(at(g, 1, 1), at(g, 5, 1));
     EXPECT_NEAR(int(at(g, 5, 1) >> 24), 128, 1);
+}
+
+TEST(CanvasDraw, AGroupHoldsOnlyItsExtentsWithinTheClip)
+{
+    auto groupSize = [](Canvas& c) {
+        cairo_surface_t* s = cairo_get_group_target(c.cairo());
+        return Size{double(cairo_image_surface_get_width(s)), double(cairo_image_surface_get_height(s))};
+    };
+    Canvas c({100, 100}, 2);
+    c.save();
+    c.translate(10.25, 20);
+    // Rounded out to whole pixels: x from 20.5 to 40.5, y from 40 to 50 at scale 2.
+    ASSERT_TRUE(c.beginGroup({0, 0, 10, 5}));
+    EXPECT_EQ(groupSize(c), (Size{21, 10}));
+    c.fillRect({-5, -5, 30, 30}, Color::rgba(1, 0, 0));  // drawing past the extents shows nothing there
+    c.endGroup(1);
+    EXPECT_EQ(at(c, 21, 40), kRed);
+    EXPECT_EQ(at(c, 19, 40), kClear);
+    EXPECT_EQ(at(c, 21, 51), kClear);
+
+    // Within a narrower clip, and none at all where the clip leaves nothing.
+    c.clipTo({0, 0, 4, 4});
+    ASSERT_TRUE(c.beginGroup({2, 2, 10, 10}));
+    EXPECT_EQ(groupSize(c), (Size{5, 4}));
+    c.endGroup(0.5);
+    EXPECT_FALSE(c.beginGroup({5, 0, 10, 10}));
+    c.restore();
+    // The clip is whole again once a group ends.
+    c.fillRect({0, 0, 100, 100}, Color::rgba(0, 0, 1));
+    EXPECT_EQ(at(c, 199, 199), kBlue);
 }
 
 TEST(CanvasDraw, ImageScalingModes)

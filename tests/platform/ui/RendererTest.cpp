@@ -1,10 +1,13 @@
 #include "platform/ui/Renderer.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
+#include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/support/TestLoop.h"
@@ -130,6 +133,228 @@ TEST_F(RendererTest, AlphaAppliesToTheViewAndItsSubviewsAsOne)
     EXPECT_EQ(px(5, 5), px(15, 5));  // overlap no darker than the parent alone
     EXPECT_NE(px(5, 5), kRed);
     EXPECT_NE(px(5, 5), kWhite);
+}
+
+// Notes the pixel size of the group it is drawn into.
+class GroupProbe : public View {
+public:
+    using View::View;
+    Size group;
+    void draw(Canvas& c) override
+    {
+        cairo_surface_t* s = cairo_get_group_target(c.cairo());
+        group = {double(cairo_image_surface_get_width(s)), double(cairo_image_surface_get_height(s))};
+    }
+};
+
+TEST_F(RendererTest, ATranslucentViewsGroupCoversOnlyWhatItDraws)
+{
+    auto half = box({10.25, 5, 6, 4}, red);
+    half->setAlpha(0.5);
+    auto probe = std::make_shared<GroupProbe>(Rect{1, 1, 2, 2});
+    half->addSubview(probe);
+    half->addSubview(box({4, 2, 6, 1}, blue));  // past its right edge: the group reaches that far
+    root->addSubview(half);
+    render(2);
+    // x from 20.5 to 40.5 pixels, y from 10 to 18, rounded out.
+    EXPECT_EQ(probe->group, (Size{21, 8}));
+    EXPECT_NE(px(18.5, 7.5), kWhite);
+    half->setClipsToBounds(true);
+    render(2);
+    EXPECT_EQ(probe->group, (Size{13, 8}));
+    EXPECT_EQ(px(18.5, 7.5), kWhite);
+}
+
+// The picture of a translucent view is its opaque picture composited once with its alpha, what
+// ever part of the screen its group covers.
+TEST_F(RendererTest, TranslucentViewsLookAsTheirOpaquePicturesFaded)
+{
+    struct Case {
+        const char* what;
+        std::function<void(View&)> dress;
+    };
+    auto withChild = [](Rect frame, Color c) { return [=](View& v) { v.addSubview(box(frame, c)); }; };
+    const Case cases[] = {
+        {"a child within it", withChild({1, 1, 3, 3}, blue)},
+        {"a child past its edges", withChild({-3.3, 6.7, 14, 2.2}, blue)},
+        {"a child cut by its bounds",
+         [](View& v) {
+             v.setClipsToBounds(true);
+             v.setCornerRadius(2);
+             v.addSubview(box({-3, -3, 20, 5}, blue));
+         }},
+        {"a soft shadow",
+         [](View& v) {
+             Shadow sh;
+             sh.opacity = 0.8;
+             sh.radius = 3;
+             sh.offset = {2.5, 4};
+             v.setShadow(sh);
+         }},
+        {"scaled and moved",
+         [](View& v) {
+             v.setTransform({-0.5, 1.7, 3.3, -2.1});  // flipped, stretched, moved
+             v.addSubview(box({6, 6, 6, 6}, green));
+         }},
+        {"a translucent child",
+         [](View& v) {
+             auto inner = box({2, 2, 12, 3}, green);
+             inner->setAlpha(0.4);
+             inner->addSubview(box({8, -4, 9, 9}, blue));
+             v.addSubview(inner);
+         }},
+    };
+    for (const Case& c : cases) {
+        auto make = [&](double alpha) {
+            auto v = box({9.3, 7.6, 10.5, 8.25}, red);
+            v->setBorderWidth(1);
+            v->setBorderColor(green);
+            c.dress(*v);
+            v->setAlpha(alpha);
+            return v;
+        };
+        root->removeAllSubviews();
+        root->addSubview(box({0, 0, 40, 12.5}, blue));
+        root->addSubview(make(0.6));
+        render(2);
+        const ImagePtr shown = frame->makeImage();
+
+        // Without the view, then its picture at full strength over it with the alpha.
+        root->subviews().back()->removeFromSuperview();
+        render(2);
+        auto alone = std::make_shared<View>(Rect{0, 0, 40, 40});
+        alone->addSubview(make(1));
+        Canvas picture({40, 40}, 2);
+        Renderer::drawTree(*alone, picture);
+        frame->drawImage(*picture.makeImage(), {0, 0, 40, 40}, ImageScaling::ScaleToFill, 0.6);
+        const ImagePtr expected = frame->makeImage();
+        EXPECT_EQ(std::memcmp(shown->data(), expected->data(), static_cast<std::size_t>(shown->stride()) * shown->pixelHeight()),
+                  0)
+            << c.what;
+    }
+}
+
+// A picture view that can deny covering its bounds, so nothing beneath it is left out.
+class Cover : public ImageView {
+public:
+    using ImageView::ImageView;
+    bool claim = true;
+    bool coversBoundsOpaquely() const override { return claim && ImageView::coversBoundsOpaquely(); }
+};
+
+// What a picture hides of its view's background is not drawn, and the frame is the same to the
+// pixel, wherever the edges fall.
+TEST_F(RendererTest, BackgroundsBeneathOpaquePicturesLookTheSame)
+{
+    Image stripes(7, 5, 1);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const std::uint32_t v = 0xFF000000u | (x * 0x230000u) | (y * 0x3300u) | ((x + y) % 3 * 0x40u);
+            std::memcpy(stripes.mutableData() + y * stripes.stride() + x * 4, &v, 4);
+        }
+    const auto picture = std::make_shared<Image>(stripes);
+    auto tile = std::make_shared<Image>(stripes);
+    tile->mutableData()[3] = 0x80;  // one translucent pixel: drawn over what is beneath
+    struct Case {
+        const char* what;
+        Rect cell;
+        Rect cover;  // the picture, in the cell
+        double scale;
+        std::function<void(View& cell, Cover& cover)> dress;
+    };
+    const auto none = [](View&, Cover&) {};
+    const Case cases[] = {
+        {"on whole pixels", {4, 4, 20, 10}, {0, 0, 20, 10}, 2, none},
+        {"between pixels", {4.3, 3.7, 19.45, 10.2}, {0, 0, 19.45, 10.2}, 2, none},
+        {"at scale 3, larger than its view", {5.1, 6.6, 12.3, 9.9}, {-1.2, -0.4, 15, 11}, 3, none},
+        {"in a view that clips and casts a shadow", {4.5, 2.25, 17, 11}, {-2, -2, 30, 30}, 2,
+         [](View& cell, Cover&) {
+             cell.setClipsToBounds(true);
+             Shadow sh;
+             sh.opacity = 1;
+             sh.radius = 2;
+             sh.offset = {1.5, 2};
+             cell.setShadow(sh);
+         }},
+        {"in a view that clips it on its own edges", {4.5, 2.25, 17, 11}, {0, 0, 17, 11}, 2,
+         [](View& cell, Cover&) { cell.setClipsToBounds(true); }},
+        {"on a patterned background", {3.25, 4.5, 20, 12}, {0, 0, 20, 12}, 2,
+         [&](View& cell, Cover&) { cell.setBackgroundPattern(tile); }},
+        {"moved by its transform", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setTransform(Transform::translation(0.3, -0.6)); }},
+        {"held by a clear view", {4.3, 4, 20, 10}, {-0.5, 0, 21, 12}, 2,
+         [](View& cell, Cover& cover) {
+             auto holder = std::make_shared<View>(Rect{0.25, -1, 20, 12});
+             holder->setClipsToBounds(true);
+             holder->addSubview(std::static_pointer_cast<View>(cover.shared_from_this()));
+             cell.addSubview(holder);
+         }},
+        {"aspect-filled", {4.6, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFill); }},
+        {"not covering: a picture with a translucent pixel", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [&](View&, Cover& cover) { cover.setImage(tile); }},
+        {"not covering: fitted", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
+         [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFit); }},
+    };
+    for (const Case& c : cases) {
+        auto shot = [&](bool claim) {
+            auto cell = box(c.cell, green);
+            auto cover = std::make_shared<Cover>(c.cover);
+            cover->setImage(picture);
+            cover->claim = claim;
+            cell->addSubview(cover);
+            c.dress(*cell, *cover);
+            root->removeAllSubviews();
+            root->addSubview(cell);
+            render(c.scale);
+            return frame->makeImage();
+        };
+        const ImagePtr left = shot(true), drawn = shot(false);
+        EXPECT_EQ(std::memcmp(left->data(), drawn->data(), static_cast<std::size_t>(left->stride()) * left->pixelHeight()), 0)
+            << c.what;
+    }
+}
+
+// A new frame over the last one: black wherever the window's views leave anything uncovered,
+// and no black needed where an opaque view covers all of it.
+TEST_F(RendererTest, AFrameDrawnOverTheLastShowsNothingOfIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(View& screen)> change;
+    };
+    const Case cases[] = {
+        {"an opaque screen", [](View&) {}},
+        {"a screen between pixels", [](View& screen) { screen.setFrame({0.25, 0, 40, 40}); }},
+        {"a smaller screen", [](View& screen) { screen.setFrame({0, 0, 40, 39}); }},
+        {"a translucent screen", [](View& screen) { screen.setAlpha(0.5); }},
+        {"a screen with a see-through colour", [](View& screen) { screen.setBackgroundColor(Color::rgba(0, 0, 1, 0.5)); }},
+        {"a hidden screen", [](View& screen) { screen.setHidden(true); }},
+        {"a screen whose colour is fading in",
+         [](View& screen) {
+             screen.setBackgroundColor(Color::clear());
+             ViewAnimation::begin("fade");
+             ViewAnimation::setDuration(1);
+             screen.setBackgroundColor(blue);
+             ViewAnimation::commit();
+         }},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_shared<View>(Rect{0, 0, 40, 40});
+        auto screen = box({0, 0, 40, 40}, blue);
+        screen->addSubview(box({5, 5, 10, 10}, green));
+        window->addSubview(screen);
+        c.change(*screen);
+        runUntilIdle();
+        advance(0.5);
+        Canvas fresh({40, 40}, 2, true);
+        Renderer::drawFrame(*window, fresh);
+        Canvas reused({40, 40}, 2, true);
+        reused.clear(red);
+        Renderer::drawFrame(*window, reused);
+        EXPECT_EQ(std::memcmp(fresh.pixels(), reused.pixels(), static_cast<std::size_t>(fresh.stride()) * fresh.pixelHeight()), 0)
+            << c.what;
+    }
 }
 
 TEST_F(RendererTest, ContentIsDrawnInBoundsCoordinatesUnderSubviews)

@@ -172,6 +172,16 @@ TEST_F(ScrollViewTest, DragsWithoutPagingStopWhereTheFingerStops)
     EXPECT_LE(scroll->contentOffset().y, scroll->maximumOffset().y);
     EXPECT_EQ(log->events.back(), "didEndDecelerating");
 
+    // The motion that begins a drag moves the content already.
+    scroll->setContentOffset({0, 0});
+    log->events.clear();
+    auto first = window.touchDown({160, 400});
+    window.touchMove(first, {160, 370});
+    EXPECT_EQ(scroll->contentOffset(), (Point{0, 30}));
+    EXPECT_EQ(log->events, (Events{"willBeginDragging", "scroll"}));
+    window.touchUp(first, {160, 370});
+    driver.advance(2);
+
     // Dragging past the top stretches at half speed, then springs back inside.
     scroll->setContentOffset({0, 0});
     auto id = window.touchDown({160, 100});
