@@ -392,7 +392,8 @@ std::int64_t screenPixels()
 
 std::int64_t Image::thumbnailPixelLimit() { return std::max<std::int64_t>(screenPixels(), 2'000'000); }
 
-std::int64_t Image::screenPixelLimit() { return 4 * screenPixels(); }
+// At least a tablet's wallpaper (1536 x 2048), so a list fetched for one device shows on any.
+std::int64_t Image::screenPixelLimit() { return std::max<std::int64_t>(4 * screenPixels(), 4'000'000); }
 
 Image::Image(int pixelWidth, int pixelHeight, double scale, Pixels pixels)
     : width_(std::max(pixelWidth, 0)), height_(std::max(pixelHeight, 0)), scale_(scale > 0 ? scale : 1)

@@ -22,7 +22,8 @@ public:
 
     // What a downloaded picture may declare, by its use: decoding costs time and memory by the
     // declared size, not by the size shown. A cell or an icon: the screen's pixels (at least
-    // 2 megapixels); a picture over the whole screen: four times the screen's pixels.
+    // 2 megapixels); a picture over the whole screen: four times the screen's pixels (at least 4
+    // megapixels).
     static std::int64_t thumbnailPixelLimit();
     static std::int64_t screenPixelLimit();
 

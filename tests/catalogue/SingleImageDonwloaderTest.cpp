@@ -120,6 +120,8 @@ TEST_F(PageTest, APictureLargerThanTheScreenIsDecodedAtTheScreensPixelSizeKeepin
         {"phone-4", 1200, 1800, 640, 1136, 640, 960},
         // A 4-inch wallpaper on a 3.5-inch screen: shrunk to the height, not squashed.
         {"phone-3.5", 640, 1136, 640, 960, 541, 960},
+        // A tablet's wallpaper (a list cached while the app ran as a tablet) on the smallest phone.
+        {"phone-3.5", 1536, 2048, 640, 960, 640, 853},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
