@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ui/View.h"
 
@@ -72,12 +73,6 @@ bool inMotion(const View& v)
     return std::any_of(v.subviews().begin(), v.subviews().end(), [](const auto& sub) { return inMotion(*sub); });
 }
 
-bool contains(Rect outer, Rect inner)
-{
-    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
-           outer.maxY() >= inner.maxY();
-}
-
 // Where an unscaled view is shown, in its superview's bounds coordinates; empty when it is
 // hidden, translucent or scaled.
 Rect shownAsIs(const View& v, const ViewPresentation& q)
@@ -88,44 +83,74 @@ Rect shownAsIs(const View& v, const ViewPresentation& q)
             q.bounds.width(), q.bounds.height()};
 }
 
-// How many clear views deep a covering subview is looked for (screens sit in a container or two).
-constexpr int kCoverDepth = 3;
+// How many views deep a covering subview is looked for (a grid's pictures sit in cells, in a
+// scroll view, in a screen, in a container or two).
+constexpr int kCoverDepth = 6;
 
-bool subviewPaintsOver(const View& v, Rect area, int depth = 0);
-
-// Whether the view, or a subview of a clear one, paints opaquely over all of `area` (its
-// superview's bounds coordinates).
-bool paintsOver(const View& v, Rect area, int depth)
+// Adds the pixels (device coordinates) that `v` or its subviews paint over wholly and opaquely
+// within `area`. `offset` maps v's superview's bounds coordinates to those of `area` and the
+// canvas. A pixel counts only if it lies wholly inside an opaque view and inside every clip on
+// the way there, so whatever was beneath it does not show in the frame.
+void addCovered(const View& v, Rect area, Point offset, Canvas& c, int depth, std::vector<Rect>& covered)
 {
     const ViewPresentation q = v.presentation();
     const Rect shown = shownAsIs(v, q);
-    if (!contains(shown, area))
-        return false;
-    if (v.coversBoundsOpaquely())
-        return true;
+    if (shown.isEmpty())
+        return;
+    const Rect placed = shown.offsetBy(offset.x, offset.y);
+    if (v.coversBoundsOpaquely()) {
+        if (const Rect pixels = c.pixelsWithin(placed.intersection(area)); !pixels.isEmpty())
+            covered.push_back(pixels);
+        return;
+    }
     if (depth >= kCoverDepth || (v.clipsToBounds() && v.cornerRadius() > 0))
-        return false;
-    return subviewPaintsOver(v, area.offsetBy(q.bounds.x() - shown.x(), q.bounds.y() - shown.y()), depth + 1);
+        return;
+    const Rect inner = v.clipsToBounds() ? placed.intersection(area) : area;
+    if (inner.isEmpty())
+        return;
+    const Point subOffset{placed.x() - q.bounds.x(), placed.y() - q.bounds.y()};
+    for (const auto& sub : v.subviews())
+        addCovered(*sub, inner, subOffset, c, depth + 1, covered);
 }
 
-bool subviewPaintsOver(const View& v, Rect area, int depth)
+// The pixels of `all` (device coordinates) that none of `covered` holds, as boxes of whole pixels.
+std::vector<Rect> uncovered(Rect all, const std::vector<Rect>& covered)
 {
-    return std::any_of(v.subviews().begin(), v.subviews().end(),
-                       [&](const auto& sub) { return paintsOver(*sub, area, depth); });
+    // Pixel boxes far beyond any canvas are cut down to what an int holds.
+    const auto box = [](Rect r) {
+        constexpr double kFar = 1 << 28;
+        const auto clamp = [&](double v) { return static_cast<int>(std::clamp(v, -kFar, kFar)); };
+        const int x0 = clamp(r.minX()), y0 = clamp(r.minY());
+        return cairo_rectangle_int_t{x0, y0, clamp(r.maxX()) - x0, clamp(r.maxY()) - y0};
+    };
+    const cairo_rectangle_int_t whole = box(all);
+    cairo_region_t* region = cairo_region_create_rectangle(&whole);
+    for (const Rect& r : covered) {
+        const cairo_rectangle_int_t hole = box(r);
+        cairo_region_subtract_rectangle(region, &hole);
+    }
+    std::vector<Rect> boxes(static_cast<std::size_t>(cairo_region_num_rectangles(region)));
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        boxes[static_cast<std::size_t>(i)] = {static_cast<double>(r.x), static_cast<double>(r.y),
+                                              static_cast<double>(r.width), static_cast<double>(r.height)};
+    }
+    cairo_region_destroy(region);
+    return boxes;
 }
 
-// The pixels of the view's background that a subview paints over wholly and opaquely, so they
-// need not be filled first (device coordinates; empty when there are none). Grids show each
-// picture over a placeholder background that would otherwise double what a frame fills.
-Rect hiddenBackground(const View& v, const ViewPresentation& p, Canvas& c)
+// Runs `paint` in each box of whole pixels (device coordinates): what it draws inside a box is
+// drawn exactly as without the clip, its edges blended the same.
+template <class Paint>
+void paintWithin(Canvas& c, const std::vector<Rect>& boxes, const Paint& paint)
 {
-    if (v.cornerRadius() > 0 || v.subviews().empty() || (!v.backgroundPattern() && p.backgroundColor.isClear()))
-        return {};
-    if (!subviewPaintsOver(v, p.bounds))
-        return {};
-    // Only pixels inside the outline are wholly covered; its edge pixels blend the background
-    // with the picture as before.
-    return c.pixelsWithin(layerRect(p));
+    for (const Rect& b : boxes) {
+        c.save();
+        c.clipToPixels(b);
+        paint();
+        c.restore();
+    }
 }
 
 void drawPositioned(View& v, Canvas& c, Frame& f)
@@ -188,27 +213,18 @@ void drawLayer(View& v, const ViewPresentation& p, Canvas& c, Frame& f)
         else
             c.fillRect(outline, p.backgroundColor, radius);
     };
-    if (const Rect hidden = hiddenBackground(v, p, c); hidden.isEmpty()) {
-        fillBackground();
-    } else {
-        // Only the pixels around the hidden ones, a strip a side: one box each keeps the fill's
-        // edges blended exactly as without the clip.
-        const Rect all = c.pixelsTouching(outline);
-        const Rect strips[] = {
-            {all.minX(), all.minY(), all.width(), hidden.minY() - all.minY()},
-            {all.minX(), hidden.maxY(), all.width(), all.maxY() - hidden.maxY()},
-            {all.minX(), hidden.minY(), hidden.minX() - all.minX(), hidden.height()},
-            {hidden.maxX(), hidden.minY(), all.maxX() - hidden.maxX(), hidden.height()},
-        };
-        for (const Rect& strip : strips) {
-            if (strip.isEmpty())
-                continue;
-            c.save();
-            c.clipToPixels(strip);
-            fillBackground();
-            c.restore();
-        }
+    // Grids show each picture over a placeholder background, and a screen's colour lies beneath
+    // its grid: pixels that subviews paint over wholly and opaquely are not filled first.
+    std::vector<Rect> covered;
+    if (radius <= 0 && (v.backgroundPattern() || !p.backgroundColor.isClear())) {
+        const Point offset{-p.bounds.x(), -p.bounds.y()};
+        for (const auto& sub : v.subviews())
+            addCovered(*sub, outline, offset, c, 0, covered);
     }
+    if (covered.empty())
+        fillBackground();
+    else
+        paintWithin(c, uncovered(c.pixelsTouching(outline), covered), fillBackground);
 
     c.save();
     c.translate(-p.bounds.x(), -p.bounds.y());
@@ -242,14 +258,11 @@ bool Renderer::drawTree(View& view, Canvas& canvas)
 
 bool Renderer::drawFrame(View& window, Canvas& canvas)
 {
-    // A screen-sized view that paints the whole frame opaquely leaves the black nothing to show.
+    // Black only where the window's views leave pixels that a view does not paint opaquely.
     const Rect whole{0, 0, static_cast<double>(canvas.pixelWidth()), static_cast<double>(canvas.pixelHeight())};
-    const ViewPresentation q = window.presentation();
-    const Rect shown = shownAsIs(window, q);
-    const bool covered = !shown.isEmpty() && contains(canvas.pixelsWithin(shown), whole) &&
-                         (window.coversBoundsOpaquely() || subviewPaintsOver(window, q.bounds));
-    if (!covered)
-        canvas.clear(Color::black());
+    std::vector<Rect> covered;
+    addCovered(window, {{0, 0}, canvas.size()}, {0, 0}, canvas, 0, covered);
+    paintWithin(canvas, uncovered(whole, covered), [&] { canvas.clear(Color::black()); });
     return drawTree(window, canvas);
 }
 

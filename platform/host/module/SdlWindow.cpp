@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/graphics/HalfSize.h"
+
 namespace platform {
 
 namespace {
@@ -234,8 +236,11 @@ void SdlWindow::present(const std::uint8_t* pixels, int pixelWidth, int pixelHei
     const Uint32 format = surface->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         // Cairo's RGB24 and ARGB32 are SDL's (X)RGB8888 words: scale straight into the window,
-        // bilinear, as a GPU would.
-        {
+        // bilinear, as a GPU would. A window of half the frame's pixels (scale 2) is the common
+        // case, and averaging each square of four gives the same pixels for a fraction of the work.
+        if (surface->w * 2 == pixelWidth && surface->h * 2 == pixelHeight) {
+            halveInto(pixels, stride, static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h);
+        } else {
             CairoSurface src(cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(pixels), CAIRO_FORMAT_ARGB32,
                                                                  pixelWidth, pixelHeight, stride));
             CairoSurface dst(cairo_image_surface_create_for_data(static_cast<unsigned char*>(surface->pixels),

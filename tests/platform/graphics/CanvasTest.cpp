@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "platform/graphics/HalfSize.h"
 #include "platform/graphics/ImageContext.h"
 
 using namespace platform;
@@ -261,4 +263,42 @@ TEST(ImageContextTest, DrawsIntoANewPictureAtTheScreenScale)
     ASSERT_TRUE(back);
     EXPECT_EQ(at(*back, 1, 1), kBlue);
     EXPECT_EQ(at(*back, 0, 0), kClear);
+}
+
+// A frame shown at half its size: the same pixels as the bilinear scale a window would use.
+TEST(HalfSizeTest, MatchesABilinearScaleByOneHalf)
+{
+    constexpr int w = 37, h = 23;
+    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2 * w, 2 * h);
+    std::uint32_t seed = 12345;
+    cairo_surface_flush(src);
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::uint32_t v = 0xFF000000u | (seed >> 8);
+            std::memcpy(cairo_image_surface_get_data(src) + y * cairo_image_surface_get_stride(src) + 4 * x, &v, 4);
+        }
+    cairo_surface_mark_dirty(src);
+    cairo_surface_t* scaled = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, 0.5, 0.5);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    std::vector<std::uint32_t> halved(w * h);
+    platform::halveInto(cairo_image_surface_get_data(src), cairo_image_surface_get_stride(src),
+                        reinterpret_cast<std::uint8_t*>(halved.data()), 4 * w, w, h);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t expected;
+            std::memcpy(&expected, cairo_image_surface_get_data(scaled) + y * cairo_image_surface_get_stride(scaled) + 4 * x, 4);
+            differing += (expected & 0xFFFFFFu) != (halved[y * w + x] & 0xFFFFFFu);
+        }
+    EXPECT_EQ(differing, 0);
+    cairo_surface_destroy(scaled);
+    cairo_surface_destroy(src);
 }

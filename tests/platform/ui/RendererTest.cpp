@@ -289,6 +289,18 @@ TEST_F(RendererTest, BackgroundsBeneathOpaquePicturesLookTheSame)
              holder->addSubview(std::static_pointer_cast<View>(cover.shared_from_this()));
              cell.addSubview(holder);
          }},
+        {"beside another, with gaps, in a view that scrolls", {4.3, 3.7, 20, 10.5}, {0.4, 0.3, 9.1, 9.5}, 2,
+         [&](View& cell, Cover& cover) {
+             auto scroller = std::make_shared<View>(Rect{0.25, 0.5, 19.5, 9.6});
+             scroller->setClipsToBounds(true);
+             scroller->setBounds({0, 2.35, 19.5, 9.6});
+             scroller->addSubview(std::static_pointer_cast<View>(cover.shared_from_this()));
+             auto next = std::make_shared<Cover>(Rect{10.2, 0.3, 9.5, 11.4});
+             next->setImage(picture);
+             next->claim = cover.claim;
+             scroller->addSubview(next);
+             cell.addSubview(scroller);
+         }},
         {"aspect-filled", {4.6, 4, 20, 10}, {0, 0, 20, 10}, 2,
          [](View&, Cover& cover) { cover.setContentMode(ContentMode::AspectFill); }},
         {"not covering: a picture with a translucent pixel", {4, 4, 20, 10}, {0, 0, 20, 10}, 2,
@@ -330,6 +342,16 @@ TEST_F(RendererTest, AFrameDrawnOverTheLastShowsNothingOfIt)
         {"a translucent screen", [](View& screen) { screen.setAlpha(0.5); }},
         {"a screen with a see-through colour", [](View& screen) { screen.setBackgroundColor(Color::rgba(0, 0, 1, 0.5)); }},
         {"a hidden screen", [](View& screen) { screen.setHidden(true); }},
+        {"a clear screen with a grid that scrolls",
+         [](View& screen) {
+             screen.setBackgroundColor(Color::clear());
+             auto grid = std::make_shared<View>(Rect{0, 3, 40, 33.5});
+             grid->setClipsToBounds(true);
+             grid->setBounds({0, 7.3, 40, 33.5});
+             for (int i = 0; i < 6; ++i)
+                 grid->addSubview(box({1.5 + (i % 2) * 19.25, 2.0 + (i / 2) * 15.2, 17.5, 14.6}, green));
+             screen.addSubview(grid);
+         }},
         {"a screen whose colour is fading in",
          [](View& screen) {
              screen.setBackgroundColor(Color::clear());
