@@ -283,31 +283,16 @@ void Canvas::drawText(const std::string& text, Rect rect, const TextStyle& style
 bool Canvas::beginGroup(Rect extents)
 {
     // A group's surface is as large as the clip: without narrowing it, a small translucent view
-    // would fill and composite a surface the size of the whole screen.
-    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
-    for (const Point corner : {Point{extents.minX(), extents.minY()}, Point{extents.maxX(), extents.minY()},
-                               Point{extents.minX(), extents.maxY()}, Point{extents.maxX(), extents.maxY()}}) {
-        double x = corner.x, y = corner.y;
-        cairo_user_to_device(cr_, &x, &y);
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-    }
-    cairo_save(cr_);  // until endGroup: the clip narrowed here
-    cairo_matrix_t userToDevice;
-    cairo_get_matrix(cr_, &userToDevice);
-    cairo_identity_matrix(cr_);
-    double cx0, cy0, cx1, cy1;
-    cairo_clip_extents(cr_, &cx0, &cy0, &cx1, &cy1);
-    // Whole pixels, so the narrowed clip covers each pixel wholly or not at all and changes none
-    // of what is drawn inside it.
-    x0 = std::floor(std::max(x0, cx0)), y0 = std::floor(std::max(y0, cy0));
-    x1 = std::ceil(std::min(x1, cx1)), y1 = std::ceil(std::min(y1, cy1));
-    if (!(x1 > x0 && y1 > y0)) {
-        cairo_restore(cr_);
+    // would fill and composite a surface the size of the whole screen. Whole pixels, so the
+    // narrowed clip covers each pixel wholly or not at all and changes none of what is drawn
+    // inside it.
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    const Rect pixels = pixelsTouching(extents.intersection({x0, y0, x1 - x0, y1 - y0}));
+    if (pixels.isEmpty())
         return false;
-    }
-    cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
-    cairo_clip(cr_);
-    cairo_set_matrix(cr_, &userToDevice);
+    cairo_save(cr_);  // until endGroup: the clip narrowed here
+    clipToPixels(pixels);
     cairo_push_group(cr_);
     return true;
 }

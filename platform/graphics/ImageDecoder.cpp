@@ -217,6 +217,10 @@ private:
             if (!job->cancelled.load() && work) {
                 try {
                     job->result = work();
+                    // Worked out here once, not by the frame that first draws it (a scan of
+                    // every pixel).
+                    if (job->result)
+                        job->result->isOpaque();
                 } catch (...) {
                     job->result = nullptr;  // out of memory: as if no picture
                 }

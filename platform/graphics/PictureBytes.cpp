@@ -42,7 +42,7 @@ std::shared_ptr<const PictureBytes> PictureBytes::keep(std::string body)
         kept->fd_ = spill(body);
     if (kept->fd_ < 0) {
         gHeld += body.size();
-        kept->memory_ = std::make_shared<const std::string>(std::move(body));
+        kept->memory_ = std::move(body);
     }
     return kept;
 }
@@ -51,15 +51,15 @@ PictureBytes::~PictureBytes()
 {
     if (fd_ >= 0)
         ::close(fd_);
-    if (memory_)
+    else
         gHeld -= size_;
 }
 
 PictureBytes::Reading PictureBytes::read() const
 {
     Reading reading;
-    if (memory_) {
-        reading.bytes_ = *memory_;
+    if (fd_ < 0) {
+        reading.bytes_ = memory_;
     } else if (size_ > 0) {
         void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
         if (mapped != MAP_FAILED) {

@@ -53,7 +53,7 @@ public:
 private:
     PictureBytes() = default;
 
-    std::shared_ptr<const std::string> memory_;
+    std::string memory_;  // when not on disk
     int fd_ = -1;
     std::size_t size_ = 0;
 };
